@@ -1,0 +1,60 @@
+# Drives CMake. Every target first installs the Debian packages it needs.
+#   make run      build and start the program (on DISPLAY, or inside a private X server)
+#   make test     build and run every test: plain (g++), ASan+UBSan (clang), TSan (clang)
+#   make bench    Release benchmarks, results in build/bench/results.json
+#   make install  PREFIX=/usr/local DESTDIR=
+
+JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX  ?= /usr/local
+DESTDIR ?=
+CMAKE_COMMON = -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+
+.PHONY: all deps deps-desktop build run test test-plain test-asan test-tsan bench install uninstall clean
+
+all: build
+
+deps:
+	@scripts/ensure-packages scripts/packages.txt
+
+deps-desktop: deps
+	@scripts/ensure-packages scripts/packages-desktop.txt
+
+build: deps
+	cmake -S . -B build/default -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_COMMON)
+	cmake --build build/default -j$(JOBS)
+
+run: deps-desktop build
+	scripts/run build/default
+
+test: deps-desktop test-plain test-asan test-tsan
+	@echo "All test runs passed."
+
+test-plain: build
+	cd build/default && ctest --output-on-failure -j$(JOBS) --timeout 600
+
+test-asan: deps
+	cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	    -DSPYGLINT_SANITIZE=address $(CMAKE_COMMON)
+	cmake --build build/asan -j$(JOBS)
+	cd build/asan && ctest --output-on-failure -j$(JOBS) --timeout 900 -LE e2e
+
+test-tsan: deps
+	cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	    -DSPYGLINT_SANITIZE=thread $(CMAKE_COMMON)
+	cmake --build build/tsan -j$(JOBS)
+	cd build/tsan && ctest --output-on-failure -j$(JOBS) --timeout 900 -L threading
+
+bench: deps-desktop
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DSPYGLINT_BENCH=ON $(CMAKE_COMMON)
+	cmake --build build/release -j$(JOBS) --target spyglint_bench
+	mkdir -p build/bench
+	scripts/bench build/release build/bench
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build/default --prefix "$(PREFIX)"
+
+uninstall:
+	scripts/uninstall "$(DESTDIR)$(PREFIX)"
+
+clean:
+	rm -rf build
