@@ -24,7 +24,7 @@ struct entry_ref {
     // The absolute path text, or null for an empty reference.
     const char* path() const { return fPath.empty() ? nullptr : fPath.c_str(); }
 
-    // The last component ("/" for the root), or null for an empty reference.
+    // The last component ("" for the root), or null for an empty reference.
     const char* name() const;
 
     bool IsEmpty() const { return fPath.empty(); }

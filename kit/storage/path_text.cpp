@@ -3,13 +3,21 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <vector>
 
 namespace storage_path {
 
-std::string normalize(std::string_view path)
-{
+namespace {
+
+std::string_view without_trailing_slashes(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    return path;
+}
+
+}  // namespace
+
+std::string normalize(std::string_view path) {
     if (path.empty())
         return {};
     const bool absolute = path.front() == '/';
@@ -38,13 +46,10 @@ std::string normalize(std::string_view path)
             out += '/';
         out += parts[i];
     }
-    if (out.empty())
-        out = ".";
-    return out;
+    return out.empty() ? "." : out;
 }
 
-std::string absolute_path(std::string_view path)
-{
+std::string absolute_path(std::string_view path) {
     if (path.empty())
         return {};
     if (path.front() == '/')
@@ -55,30 +60,34 @@ std::string absolute_path(std::string_view path)
             return {};
         buffer.resize(buffer.size() * 2);
     }
-    std::string joined = buffer.data();
-    joined += '/';
-    joined += path;
-    return normalize(joined);
+    return normalize(join(buffer.data(), path));
 }
 
-std::string_view leaf(std::string_view path)
-{
+std::string_view leaf(std::string_view path) {
+    path = without_trailing_slashes(path);
     if (path == "/")
-        return path;
+        return {};
     size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-std::string parent(std::string_view path)
-{
+std::string parent(std::string_view path) {
+    path = without_trailing_slashes(path);
     if (path.empty() || path == "/")
         return {};
     size_t slash = path.rfind('/');
     if (slash == std::string_view::npos)
         return {};
-    if (slash == 0)
-        return "/";
-    return std::string(path.substr(0, slash));
+    std::string_view folder = without_trailing_slashes(path.substr(0, slash + 1));
+    return std::string(folder);
+}
+
+std::string join(std::string_view folder, std::string_view name) {
+    std::string out(folder);
+    if (out.empty() || out.back() != '/')
+        out += '/';
+    out += name;
+    return out;
 }
 
 }  // namespace storage_path
