@@ -1,0 +1,225 @@
+// BWindow: a window on the display, a looper with its own thread, and the root of a view tree.
+//
+// The frame is the content area in screen coordinates (no decoration). A new window is hidden
+// and its loop is not running; Run() starts the loop, and the first Show() starts it too when
+// Run() was not called. Show and Hide are counted: each Hide needs its own Show.
+//
+// Threads: the window's hooks, its views' hooks and all drawing run on the window's thread.
+// Other threads Lock() the window before they touch it or its views.
+//
+// Ownership: the window owns its views and deletes itself in Quit(). A window pointer held by
+// another thread is only safe while that thread holds the window's lock (or knows the window is
+// still running); a BMessenger is the safe way to address a window that may be gone.
+//
+// Input: the display's mouse events go to the view under the pointer (MouseDown, MouseUp,
+// MouseMoved with transit codes), and also to every view that asked for B_POINTER_EVENTS with
+// SetEventMask, wherever the pointer is; keys go to the focus view and to views that asked for
+// B_KEYBOARD_EVENTS. Tab (Shift+Tab back) moves the focus between B_NAVIGABLE views in tree
+// order, and Enter goes to the default button. After the window moves while the pointer rests,
+// views with B_POINTER_EVENTS get a fresh B_MOUSE_MOVED for the pointer's position in the new
+// coordinates. While a window of B_MODAL_APP_WINDOW_FEEL is shown, mouse presses on the
+// application's normal windows are dropped (the modal window is activated instead).
+//
+// Drawing: each window keeps a B_RGB32 back buffer as large as its frame. Invalidated areas are
+// redrawn and presented when the window's queue is drained (or at UpdateIfNeeded), and between
+// BeginViewTransaction and EndViewTransaction nothing is presented.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "kit/app/looper.h"
+#include "kit/display/display.h"
+#include "kit/interface/interface_defs.h"
+#include "kit/interface/region.h"
+#include "kit/support/rect.h"
+#include "kit/support/string.h"
+
+class BBitmap;
+class BButton;
+class BMessage;
+class BView;
+
+class BWindow : public BLooper {
+public:
+    // `kind` is kit-internal: menus pass kit::NativeWindowKind::kPopup.
+    BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
+            uint32 workspace = B_CURRENT_WORKSPACE,
+            kit::NativeWindowKind kind = kit::NativeWindowKind::kNormal);
+    BWindow(BRect frame, const char* title, window_type type, uint32 flags,
+            uint32 workspace = B_CURRENT_WORKSPACE);
+    // Windows end with Quit(), which deletes them; never delete a running window.
+    ~BWindow() override;
+
+    // --- Life.
+
+    thread_id Run() override;
+    // Ends the loop, deletes the views and the window. From another thread, hold the lock.
+    void Quit() override;
+    // Default: true.
+    bool QuitRequested() override;
+
+    // --- Hooks (on the window's thread).
+
+    void DispatchMessage(BMessage* message, BHandler* handler) override;
+    void MessageReceived(BMessage* message) override;
+    virtual void WindowActivated(bool active);
+    // The frame's top-left moved (screen coordinates) / its size changed.
+    virtual void FrameMoved(BPoint newPosition);
+    virtual void FrameResized(float newWidth, float newHeight);
+    // The zoom button: B_ZOOM reaches it (after the common filters) as Zoom(); the default
+    // grows the window to the screen and back.
+    void Zoom();
+    virtual void Zoom(BPoint origin, float width, float height);
+    virtual void Minimize(bool minimize);
+
+    // --- Showing and focus.
+
+    virtual void Show();
+    virtual void Hide();
+    bool IsHidden() const { return fShowLevel > 0; }
+    void Activate(bool active = true);
+    bool IsActive() const { return fActive; }
+    bool IsMinimized() const { return fMinimized; }
+    // Where the window should appear; only the current workspace exists in this kit.
+    uint32 Workspaces() const { return fWorkspaces; }
+    void SetWorkspaces(uint32 workspaces) { fWorkspaces = workspaces; }
+
+    // --- Geometry.
+
+    BRect Frame() const { return fFrame; }
+    BRect Bounds() const { return BRect(0, 0, fFrame.Width(), fFrame.Height()); }
+    void MoveTo(BPoint where);
+    void MoveTo(float x, float y) { MoveTo(BPoint(x, y)); }
+    void MoveBy(float dx, float dy) { MoveTo(fFrame.left + dx, fFrame.top + dy); }
+    void ResizeTo(float width, float height);
+    void ResizeBy(float dw, float dh) { ResizeTo(fFrame.Width() + dw, fFrame.Height() + dh); }
+    void SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight);
+    void GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight,
+                       float* maxHeight) const;
+    BPoint ConvertToScreen(BPoint point) const { return point + fFrame.LeftTop(); }
+    BRect ConvertToScreen(BRect rect) const;
+    BPoint ConvertFromScreen(BPoint point) const { return point - fFrame.LeftTop(); }
+    BRect ConvertFromScreen(BRect rect) const;
+
+    // --- Appearance.
+
+    void SetTitle(const char* title);
+    const char* Title() const { return fTitle.String(); }
+    window_look Look() const { return fLook; }
+    window_feel Feel() const { return fFeel; }
+    uint32 Flags() const { return fFlags; }
+    status_t SetLook(window_look look);
+    status_t SetFeel(window_feel feel);
+    status_t SetFlags(uint32 flags);
+
+    // --- Views.
+
+    // Adds a top view (owned from now on) before `before`, or last.
+    void AddChild(BView* child, BView* before = nullptr);
+    // Detaches a top view without deleting it; false when it is not one.
+    bool RemoveChild(BView* child);
+    int32 CountChildren() const { return int32(fTopViews.size()); }
+    BView* ChildAt(int32 index) const;
+    // The first view of that name, depth first in tree order.
+    BView* FindView(const char* name) const;
+    // The deepest shown view under `point` (window coordinates).
+    BView* FindView(BPoint point) const;
+    BView* CurrentFocus() const { return fFocus; }
+    // The button that Enter presses; null for none.
+    void SetDefaultButton(BButton* button);
+    BButton* DefaultButton() const { return fDefaultButton; }
+
+    // --- Drawing.
+
+    // Nothing reaches the screen until the matching End (they nest).
+    void BeginViewTransaction();
+    void EndViewTransaction();
+    // Draws and presents what is invalid now (on the window's thread, or with the lock held).
+    void UpdateIfNeeded();
+    bool NeedsUpdate() const { return !fDirty.IsEmpty(); }
+    void Flush();
+    void Sync();
+
+    // --- Kit-internal.
+
+    // Docks the window into the desktop's tray (see kit::NativeWindow::DockInTray).
+    [[nodiscard]] status_t _DockInTray(bool redockOnNewTray);
+    void _UndockFromTray();
+    // The back buffer as last drawn (window coordinates = pixel coordinates).
+    const BBitmap* _BackBuffer() const { return fBackBuffer.get(); }
+    kit::NativeWindowKind _Kind() const { return fKind; }
+
+protected:
+    // Draws the invalid areas when nothing is queued any more.
+    void MessageQueueDrained() override;
+
+private:
+    friend class BView;
+    class EventReceiver;
+
+    void _Init(BRect frame, const char* title, window_look look, window_feel feel,
+               uint32 flags, uint32 workspace, kit::NativeWindowKind kind);
+    kit::NativeWindow* _Native();
+    void _ApplySizeLimits();
+    void _UpdatePointerWanted();
+    bool _WantsPointerHistoryDropped() const;
+
+    // Event handlers, one a message.
+    void _HandleMouseDown(BMessage* message);
+    void _HandleMouseUp(BMessage* message);
+    void _HandleMouseMoved(BMessage* message);
+    void _HandleKey(BMessage* message, bool down);
+    void _HandleActivated(BMessage* message);
+    void _HandleMoved(BMessage* message);
+    void _HandleResized(BMessage* message);
+    void _HandleMinimized(BMessage* message);
+    bool _ModalBlocks() const;
+    BPoint _EventWhere(BMessage* message) const;
+    void _PostFreshPointer();
+
+    // Focus and navigation.
+    void _SetFocus(BView* view);
+    void _NavigateFocus(bool forward);
+    void _ViewRemoved(BView* view);
+
+    // Drawing.
+    void _Invalidate(BRect windowRect);
+    void _ResizeBackBuffer();
+    void _DrawDirty();
+    void _DrawView(BView* view, const BRegion& dirty);
+    void _Present(const BRegion& area);
+    void _PresentPending();
+
+    BRect fFrame;
+    BString fTitle;
+    window_look fLook;
+    window_feel fFeel;
+    uint32 fFlags;
+    uint32 fWorkspaces;
+    kit::NativeWindowKind fKind;
+
+    std::unique_ptr<EventReceiver> fEventReceiver;
+    std::shared_ptr<kit::WindowEventPort> fPort;
+    std::unique_ptr<kit::NativeWindow> fNative;  // made when first needed
+
+    std::vector<BView*> fTopViews;  // owned
+    BView* fFocus = nullptr;
+    BView* fLastMouseView = nullptr;  // the view the pointer was over at the last event
+    BButton* fDefaultButton = nullptr;
+    BView* fDefaultButtonView = nullptr;
+
+    int32 fShowLevel = 1;
+    bool fActive = false;
+    bool fMinimized = false;
+    bool fRunCalled = false;
+    bool fZoomed = false;
+    BRect fPreZoomFrame;
+    float fMinWidth = 0, fMaxWidth = 32768, fMinHeight = 0, fMaxHeight = 32768;
+
+    std::unique_ptr<BBitmap> fBackBuffer;
+    BRegion fDirty;           // window coordinates, to be drawn
+    BRegion fUnpresented;     // drawn but not on the screen yet
+    int32 fTransactionLevel = 0;
+    bool fInUpdate = false;
+};
