@@ -1,0 +1,239 @@
+#include "tests/e2e/harness/x_probe.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <png.h>
+#include <xcb/xcb.h>
+
+namespace e2e {
+
+namespace {
+
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&free)>;
+
+template <typename T>
+Reply<T> Own(T* reply) { return Reply<T>(reply, &free); }
+
+int MaskShift(uint32_t mask) {
+    int shift = 0;
+    while (mask && !(mask & 1)) mask >>= 1, ++shift;
+    return shift;
+}
+
+}  // namespace
+
+bool RootImage::WritePng(const std::string& path) const {
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = false;
+    std::vector<unsigned char> row(size_t(width) * 3);
+    if (png && info && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                uint32_t p = At(x, y);
+                row[size_t(x) * 3] = (p >> 16) & 0xff;
+                row[size_t(x) * 3 + 1] = (p >> 8) & 0xff;
+                row[size_t(x) * 3 + 2] = p & 0xff;
+            }
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, nullptr);
+        ok = true;
+    }
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    return fclose(file) == 0 && ok;
+}
+
+XProbe::XProbe(const std::string& display) {
+    int screen_number = 0;
+    connection_ = xcb_connect(display.c_str(), &screen_number);
+    if (xcb_connection_has_error(connection_)) return;
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+    for (int i = 0; i < screen_number && it.rem; ++i) xcb_screen_next(&it);
+    if (it.rem) root_ = it.data->root;
+}
+
+XProbe::~XProbe() {
+    if (connection_) xcb_disconnect(connection_);
+}
+
+bool XProbe::Connected() const {
+    return connection_ && !xcb_connection_has_error(connection_) && root_ != 0;
+}
+
+uint32_t XProbe::Atom(const std::string& name) {
+    if (!Connected()) return 0;
+    auto reply = Own(xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, uint16_t(name.size()), name.data()), nullptr));
+    return reply ? reply->atom : 0;
+}
+
+std::string XProbe::AtomName(uint32_t atom) {
+    if (!Connected()) return {};
+    auto reply = Own(xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, atom), nullptr));
+    if (!reply) return {};
+    return std::string(xcb_get_atom_name_name(reply.get()),
+                       size_t(xcb_get_atom_name_name_length(reply.get())));
+}
+
+uint32_t XProbe::SelectionOwner(const std::string& selection) {
+    uint32_t atom = Atom(selection);
+    if (!atom) return 0;
+    auto reply = Own(xcb_get_selection_owner_reply(
+        connection_, xcb_get_selection_owner(connection_, atom), nullptr));
+    return reply ? reply->owner : 0;
+}
+
+uint32_t XProbe::WindowManagerCheck() {
+    std::vector<uint32_t> check = Property32(root_, "_NET_SUPPORTING_WM_CHECK");
+    if (check.empty() || check[0] == 0) return 0;
+    // The check window names itself too; a stale root property from a dead manager does not.
+    std::vector<uint32_t> self = Property32(check[0], "_NET_SUPPORTING_WM_CHECK");
+    return !self.empty() && self[0] == check[0] ? check[0] : 0;
+}
+
+std::vector<uint32_t> XProbe::Descendants(uint32_t parent) {
+    std::vector<uint32_t> found;
+    if (!Connected()) return found;
+    std::vector<uint32_t> pending{parent ? parent : root_};
+    while (!pending.empty()) {
+        uint32_t window = pending.back();
+        pending.pop_back();
+        auto tree = Own(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
+        if (!tree) continue;
+        xcb_window_t* children = xcb_query_tree_children(tree.get());
+        int count = xcb_query_tree_children_length(tree.get());
+        for (int i = count - 1; i >= 0; --i) pending.push_back(children[i]);
+        if (window != (parent ? parent : root_)) found.push_back(window);
+    }
+    return found;
+}
+
+uint32_t XProbe::Parent(uint32_t window) {
+    if (!Connected()) return 0;
+    auto tree = Own(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
+    return tree ? tree->parent : 0;
+}
+
+uint32_t XProbe::FindWindowByName(const std::string& name) {
+    for (uint32_t window : Descendants()) {
+        std::string title = PropertyBytes(window, "_NET_WM_NAME");
+        if (title.empty()) title = PropertyBytes(window, "WM_NAME");
+        if (title != name) continue;
+        if (!Property32(window, "WM_STATE").empty() || Parent(window) == root_) return window;
+    }
+    return 0;
+}
+
+std::optional<WindowGeometry> XProbe::Geometry(uint32_t window) {
+    if (!Connected()) return std::nullopt;
+    auto geometry = Own(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+    auto attributes = Own(xcb_get_window_attributes_reply(
+        connection_, xcb_get_window_attributes(connection_, window), nullptr));
+    auto place = Own(xcb_translate_coordinates_reply(
+        connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
+    if (!geometry || !attributes || !place) return std::nullopt;
+    WindowGeometry result;
+    result.x = place->dst_x;
+    result.y = place->dst_y;
+    result.width = geometry->width;
+    result.height = geometry->height;
+    result.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    return result;
+}
+
+std::vector<uint32_t> XProbe::Property32(uint32_t window, const std::string& property) {
+    std::vector<uint32_t> items;
+    uint32_t atom = Atom(property);
+    if (!atom) return items;
+    auto reply = Own(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20),
+        nullptr));
+    if (!reply || reply->format != 32) return items;
+    auto* data = static_cast<uint32_t*>(xcb_get_property_value(reply.get()));
+    items.assign(data, data + xcb_get_property_value_length(reply.get()) / 4);
+    return items;
+}
+
+std::string XProbe::PropertyBytes(uint32_t window, const std::string& property) {
+    uint32_t atom = Atom(property);
+    if (!atom) return {};
+    auto reply = Own(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20),
+        nullptr));
+    if (!reply || reply->format != 8) return {};
+    return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                       size_t(xcb_get_property_value_length(reply.get())));
+}
+
+std::vector<std::string> XProbe::AtomNames(uint32_t window, const std::string& property) {
+    std::vector<std::string> names;
+    for (uint32_t atom : Property32(window, property)) names.push_back(AtomName(atom));
+    return names;
+}
+
+uint32_t XProbe::InputFocus() {
+    if (!Connected()) return 0;
+    auto reply = Own(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    if (!reply || reply->focus == XCB_INPUT_FOCUS_POINTER_ROOT) return 0;
+    return reply->focus;
+}
+
+std::optional<RootImage> XProbe::GrabRoot() {
+    if (!Connected()) return std::nullopt;
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+    const xcb_screen_t* screen = nullptr;
+    for (; it.rem; xcb_screen_next(&it))
+        if (it.data->root == root_) screen = it.data;
+    if (!screen) return std::nullopt;
+    const xcb_visualtype_t* visual = nullptr;
+    for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem && !visual;
+         xcb_depth_next(&depths))
+        for (auto v = xcb_depth_visuals_iterator(depths.data); v.rem; xcb_visualtype_next(&v))
+            if (v.data->visual_id == screen->root_visual) visual = v.data;
+    int bits_per_pixel = 0;
+    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+        if (f.data->depth == screen->root_depth) bits_per_pixel = f.data->bits_per_pixel;
+    if (!visual || bits_per_pixel != 32) return std::nullopt;
+
+    RootImage image;
+    image.width = screen->width_in_pixels;
+    image.height = screen->height_in_pixels;
+    image.pixels.resize(size_t(image.width) * size_t(image.height));
+    // A few rows a request, so that no reply passes the server's request size.
+    const int rows_per_request = std::max(1, (1 << 20) / image.width);
+    const int rs = MaskShift(visual->red_mask), gs = MaskShift(visual->green_mask),
+              bs = MaskShift(visual->blue_mask);
+    for (int top = 0; top < image.height; top += rows_per_request) {
+        int rows = std::min(rows_per_request, image.height - top);
+        auto reply = Own(xcb_get_image_reply(
+            connection_,
+            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, 0, int16_t(top),
+                          uint16_t(image.width), uint16_t(rows), ~0u),
+            nullptr));
+        if (!reply) return std::nullopt;
+        const uint8_t* data = xcb_get_image_data(reply.get());
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                uint32_t raw;
+                std::memcpy(&raw, data + (size_t(y) * size_t(image.width) + size_t(x)) * 4, 4);
+                uint32_t r = (raw & visual->red_mask) >> rs, g = (raw & visual->green_mask) >> gs,
+                         b = (raw & visual->blue_mask) >> bs;
+                image.pixels[size_t(top + y) * size_t(image.width) + size_t(x)] = (r << 16) | (g << 8) | b;
+            }
+    }
+    return image;
+}
+
+}  // namespace e2e

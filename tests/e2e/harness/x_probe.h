@@ -1,0 +1,72 @@
+// An outside client's view of an X server, for end-to-end tests: who owns a selection, which
+// windows exist and where, their properties, and the screen's pixels. Each call is a round trip;
+// a server that went away makes every call answer "nothing".
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct xcb_connection_t;
+
+namespace e2e {
+
+struct WindowGeometry {
+    int x = 0, y = 0;           // the window's top-left corner on the screen
+    int width = 0, height = 0;  // its inside, without any frame the window manager added
+    bool viewable = false;      // mapped, with every ancestor mapped
+};
+
+// The root window's pixels as 0xRRGGBB words, row by row.
+struct RootImage {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+    // Writes the image as an 8-bit RGB PNG file.
+    bool WritePng(const std::string& path) const;
+};
+
+class XProbe {
+public:
+    // Connects to `display`; check Connected().
+    explicit XProbe(const std::string& display);
+    XProbe(const XProbe&) = delete;
+    XProbe& operator=(const XProbe&) = delete;
+    ~XProbe();
+
+    bool Connected() const;
+    uint32_t Root() const { return root_; }
+
+    uint32_t Atom(const std::string& name);
+    std::string AtomName(uint32_t atom);
+    // The owner of a selection ("CLIPBOARD", "_NET_SYSTEM_TRAY_S0"), 0 when none.
+    uint32_t SelectionOwner(const std::string& selection);
+    // The window manager's check window when a window manager runs, else 0.
+    uint32_t WindowManagerCheck();
+
+    // The first top-level client window (with WM_STATE under a reparenting window manager, or a
+    // direct child of the root) whose _NET_WM_NAME or WM_NAME is `name`; 0 when none.
+    uint32_t FindWindowByName(const std::string& name);
+    // Every window below `parent` (the root when 0), depth first.
+    std::vector<uint32_t> Descendants(uint32_t parent = 0);
+    uint32_t Parent(uint32_t window);
+    std::optional<WindowGeometry> Geometry(uint32_t window);
+
+    // A property's raw 32-bit items (CARDINAL, ATOM, WINDOW), empty when absent.
+    std::vector<uint32_t> Property32(uint32_t window, const std::string& property);
+    // A property's raw bytes (STRING, UTF8_STRING), empty when absent.
+    std::string PropertyBytes(uint32_t window, const std::string& property);
+    // The names of an ATOM[] property (_NET_WM_STATE, _NET_WM_WINDOW_TYPE).
+    std::vector<std::string> AtomNames(uint32_t window, const std::string& property);
+
+    // The window that has the keyboard focus (0 for none or PointerRoot).
+    uint32_t InputFocus();
+    std::optional<RootImage> GrabRoot();
+
+private:
+    xcb_connection_t* connection_ = nullptr;
+    uint32_t root_ = 0;
+};
+
+}  // namespace e2e

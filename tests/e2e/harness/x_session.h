@@ -1,0 +1,95 @@
+// A private X desktop for one end-to-end test: Xvfb on a free display number, a window manager
+// (openbox or i3), a system tray panel and, on request, a clipboard manager, all with a private
+// HOME and private XDG folders so that nothing touches the user's own files. Everything is
+// stopped, in reverse order, when the session object goes.
+//
+//   std::string why;
+//   auto session = e2e::XSession::Start({.window_manager = e2e::WindowManager::kI3}, &why);
+//   if (!session) GTEST_SKIP() << why;   // only when Xvfb is missing; see Unavailable()
+//   auto program = session->Spawn({"/path/to/program"}, "program");
+//   EXPECT_TRUE(e2e::WaitFor([&] { return session->FindWindowByName("Magnifier") != 0; }));
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness/child_process.h"
+#include "tests/e2e/harness/x_probe.h"
+
+namespace e2e {
+
+enum class WindowManager { kNone, kOpenbox, kI3 };
+
+const char* WindowManagerName(WindowManager wm);
+
+struct SessionOptions {
+    WindowManager window_manager = WindowManager::kOpenbox;
+    bool tray = true;                // a freedesktop system tray panel (trayer)
+    bool clipboard_manager = false;  // a manager that takes the clipboard over at exit
+    int width = 1024;
+    int height = 768;
+    int depth = 24;
+};
+
+class XSession {
+public:
+    // Why no session can run on this machine (Xvfb is not installed), or empty when one can.
+    // Only this is a reason to skip a test; every other failure to start is a failure.
+    static std::string Unavailable();
+
+    // Starts the server and the programs of `options`, each waited for until it is ready.
+    // Null with the reason in `error` when something did not start.
+    static std::unique_ptr<XSession> Start(const SessionOptions& options, std::string* error);
+
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+    ~XSession();
+
+    const std::string& display() const { return display_; }  // ":12"
+    const std::string& folder() const { return folder_; }    // private root: home, logs
+    const std::string& home() const { return home_; }
+    std::string config_home() const { return home_ + "/.config"; }
+
+    // The environment of every program in the session: the test's own, less its desktop, with
+    // DISPLAY, HOME and the XDG folders set to the private ones, and `extra` entries on top.
+    std::vector<std::string> Environment(const std::vector<std::string>& extra = {}) const;
+
+    // Starts a program in the session; its output goes to folder()/<log_name>.log.
+    std::optional<ChildProcess> Spawn(const std::vector<std::string>& argv,
+                                      const std::string& log_name,
+                                      const std::vector<std::string>& extra_env = {}) const;
+    // Runs a command in the session to its end (xdotool, xprop, xclip ...).
+    CommandResult Run(const std::vector<std::string>& argv,
+                      std::chrono::milliseconds timeout = std::chrono::milliseconds(10000)) const;
+    // The text a program's log holds so far.
+    std::string Log(const std::string& log_name) const;
+
+    // The tray panel, for tests of docking again after a restart.
+    bool StartTray(std::string* error = nullptr);
+    void StopTray();
+    bool StartClipboardManager(std::string* error = nullptr);
+    void StopClipboardManager();
+
+    // Kills the X server at once, as a crash or a lost connection would end it.
+    void KillServer();
+
+    // An X connection of the session's own, for questions an outside client may ask.
+    XProbe& probe() { return *probe_; }
+
+private:
+    explicit XSession(SessionOptions options);
+    bool StartServer(std::string* error);
+    bool StartWindowManager(std::string* error);
+    std::string LogPath(const std::string& log_name) const;
+
+    SessionOptions options_;
+    std::string folder_, home_, display_;
+    std::vector<std::string> base_env_;
+    std::optional<ChildProcess> server_, window_manager_, tray_, clipboard_manager_, bus_;
+    std::unique_ptr<XProbe> probe_;
+};
+
+}  // namespace e2e
