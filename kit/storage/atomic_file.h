@@ -32,6 +32,7 @@ public:
 
     // Syncs the temporary file and renames it over the target. On failure the target is left as it
     // was and the temporary file is removed. Either way the replacement is over afterwards.
+    // Without a successful SetTo there is nothing to commit and InitCheck() is returned.
     [[nodiscard]] status_t Commit();
     // Removes the temporary file; the target stays as it was.
     void Abandon();
