@@ -17,8 +17,9 @@ class BMessage;
 
 class BMessenger {
 public:
-    // An invalid messenger: IsValid() is false and every send fails.
-    BMessenger();
+    // An invalid messenger: IsValid() is false and every send fails. Constant-initialised, so a
+    // namespace-scope messenger (be_app_messenger) needs no start-up code.
+    constexpr BMessenger() : fTeam(0), fLooperToken(kNullToken), fHandlerToken(kNullToken) {}
     // Addresses `handler` in the looper it belongs to. When `handler` is null the messenger
     // addresses `looper`'s preferred handler. When both are given, `handler` must belong to
     // `looper`. `result` (optional) receives B_OK, B_BAD_VALUE (nothing given),

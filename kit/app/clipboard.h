@@ -1,0 +1,54 @@
+// BClipboard: the system clipboard as one message of typed fields, shared with other programs
+// through the installed ClipboardBackend.
+//
+// Use: Lock(); Clear(); add fields to Data(); Commit(); Unlock(). Locking (the outermost lock)
+// loads the current content from the backend; Commit publishes Data() to it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "kit/support/locker.h"
+#include "kit/support/support_defs.h"
+
+class BMessage;
+
+class BClipboard {
+public:
+    explicit BClipboard(const char* name);
+    ~BClipboard();
+    BClipboard(const BClipboard&) = delete;
+    BClipboard& operator=(const BClipboard&) = delete;
+
+    const char* Name() const { return fName.c_str(); }
+
+    // Recursive; the first level loads the content from the backend.
+    bool Lock();
+    void Unlock();
+    bool IsLocked() const;  // by the calling thread
+
+    // The content, valid while the caller holds the lock; null otherwise.
+    BMessage* Data() const;
+    // Empties Data() (not yet published). B_NOT_ALLOWED without the lock.
+    status_t Clear();
+    // Publishes Data() through the backend. B_NOT_ALLOWED without the lock.
+    status_t Commit();
+    // Throws away uncommitted changes: Data() is loaded again. B_NOT_ALLOWED without the lock.
+    status_t Revert();
+    // How many commits this process made to this clipboard.
+    uint32 LocalCount() const { return fCommits; }
+
+private:
+    std::string fName;
+    BLocker fLock;
+    std::unique_ptr<BMessage> fData;
+    uint32 fCommits = 0;
+};
+
+// be_clipboard behaves as a pointer to the system clipboard, made on first use.
+struct ClipboardAccess {
+    BClipboard* operator->() const { return Get(); }
+    operator BClipboard*() const { return Get(); }
+    static BClipboard* Get();
+};
+inline constexpr ClipboardAccess be_clipboard{};

@@ -1,0 +1,22 @@
+// ClipboardBackend: the store behind BClipboard. The kit starts with one that keeps the data in
+// the process; a display installs its own (the system clipboard) when it opens.
+#pragma once
+
+#include <memory>
+
+#include "kit/support/support_defs.h"
+
+class BMessage;
+
+class ClipboardBackend {
+public:
+    virtual ~ClipboardBackend() = default;
+    // Publishes `data` as the clipboard's content.
+    virtual status_t Store(const BMessage& data) = 0;
+    // Fills `data` with the clipboard's current content (empty when there is none).
+    virtual status_t Load(BMessage* data) = 0;
+};
+
+// Installs the backend that every BClipboard uses from now on; null returns to the in-process
+// store. Safe from any thread; an operation already running finishes on the old backend.
+void set_clipboard_backend(std::unique_ptr<ClipboardBackend> backend);

@@ -1,0 +1,70 @@
+// LooperPort: a looper's queue and lock, kept apart from the looper object and shared with every
+// sender that resolves a messenger to it. Senders hold the port, never the looper, so a looper
+// that quits while a send is in flight only closes its port: the sender sees B_BAD_PORT_ID and
+// nothing touches the deleted looper. Kit-internal.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "kit/support/locker.h"
+#include "kit/support/support_defs.h"
+
+class BMessage;
+
+class LooperPort {
+public:
+    explicit LooperPort(int32 capacity);
+    ~LooperPort();
+    LooperPort(const LooperPort&) = delete;
+    LooperPort& operator=(const LooperPort&) = delete;
+
+    // Queues a message (ownership passes on success only). With `coalesce`, a still-queued
+    // message with the same what and delivery target is replaced in place. When the queue is
+    // full the sender waits up to `timeout` (the looper's own thread never waits: B_WOULD_BLOCK).
+    // B_BAD_PORT_ID once the port stopped accepting.
+    status_t Push(std::unique_ptr<BMessage>& message, bigtime_t timeout, bool coalesce);
+    // Queues ahead of everything waiting, ignoring the capacity.
+    status_t PushFront(std::unique_ptr<BMessage> message);
+
+    // Looper side: the next message, waiting as long as needed; null once the port stopped
+    // accepting or the loop was interrupted. Marks the loop as dispatching until EndDispatch().
+    std::unique_ptr<BMessage> Pop();
+    void EndDispatch();
+    bool IsEmpty() const;
+    // Makes Pop return null (once per call) so the loop can see that it should end.
+    void Interrupt();
+
+    // No further messages; every queued one is deleted (a waiting sender learns B_BAD_PORT_ID).
+    void StopAccepting();
+    bool IsAccepting() const;
+
+    // Set when the looper is going away: fresh Lock()s on the looper fail from then on.
+    void MarkDead() { fDead.store(true, std::memory_order_release); }
+    bool IsDead() const { return fDead.load(std::memory_order_acquire); }
+
+    // Waits until nothing is queued and nothing is being dispatched. False on time-out or when
+    // the port stopped accepting.
+    bool WaitUntilIdle(bigtime_t timeout);
+
+    BLocker& Lock() { return fLock; }
+    std::atomic<thread_id> thread{-1};
+
+private:
+    static void _Abandon(std::deque<std::unique_ptr<BMessage>>& messages);
+
+    BLocker fLock;
+    mutable std::mutex fMutex;
+    std::condition_variable fNotEmpty;
+    std::condition_variable fNotFull;
+    std::condition_variable fIdle;
+    std::deque<std::unique_ptr<BMessage>> fQueue;
+    const size_t fCapacity;
+    bool fAccepting = true;
+    bool fInterrupted = false;
+    bool fDispatching = false;
+    std::atomic<bool> fDead{false};
+};
