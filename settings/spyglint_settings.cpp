@@ -1,0 +1,115 @@
+#include "settings/spyglint_settings.h"
+
+#include <cstdio>
+
+#include "kit/storage/atomic_file.h"
+#include "kit/storage/find_directory.h"
+
+namespace {
+
+constexpr char kSettingsName[] = "x-vnd.quorvane.Spyglint_settings";
+constexpr char kLoadPrefix[] = "SpyglintSettings::SpyglintSettings();\t";
+
+constexpr char kEyeHex[] = "eye_hex";
+constexpr char kEyeClickToQuit[] = "eye_click_to_quit";
+constexpr char kMagClickToQuit[] = "mag_click_to_quit";
+constexpr char kMagWindow[] = "mag_window";
+constexpr char kMagLevel[] = "mag_level";
+constexpr char kAppPath[] = "spyglint_app_path";
+
+// The store's lines are all a user learns of a problem; flushing each one keeps it even when the
+// process (a tray item, say) ends without running the C library's exit.
+void print_line(const char* text) {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
+void print_load_failure(const char* what) {
+    std::printf("%s%s", kLoadPrefix, what);
+    std::fflush(stdout);
+}
+
+// The settings file in the settings folder; with `createFolder`, the folder is made when missing.
+BPath settings_path(bool createFolder) {
+    BPath path;
+    (void)find_directory(B_USER_SETTINGS_DIRECTORY, &path, createFolder, nullptr);
+    (void)path.Append(kSettingsName, false);
+    return path;
+}
+
+}  // namespace
+
+SpyglintSettings::SpyglintSettings() {
+    _load();
+}
+
+SpyglintSettings::~SpyglintSettings() {
+    _save();
+}
+
+void SpyglintSettings::_load() {
+    // Opening with create makes the file on a first run, but only in an existing folder: the
+    // folder itself is the save's to make.
+    BPath path = settings_path(false);
+    (void)fFile.SetTo(path.Path(), B_READ_WRITE | B_CREATE_FILE);
+    if (fFile.InitCheck() != B_OK || fMessage.Unflatten(&fFile) != B_OK) {
+        print_line("SpyglintSettings::SpyglintSettings()\nUnable to open settings file (either "
+                   "corrupted or doesn't exist), using defaults.\n");
+        fFile.Unset();
+        return;
+    }
+
+    // Each lookup goes through a copy, so that a failed one cannot leave half a value behind.
+    bool flag = false;
+    if (fMessage.FindBool(kEyeHex, &flag) == B_OK)
+        fEyedropperUseHex = flag;
+    else
+        print_load_failure("Failed to load eyedropper copy mode from settings file. Using default\n");
+    if (fMessage.FindBool(kEyeClickToQuit, &flag) == B_OK)
+        fEyedropperClickToQuit = flag;
+    else
+        print_load_failure("Failed to load eyedropper exit mode from settings file. Using default\n");
+    if (fMessage.FindBool(kMagClickToQuit, &flag) == B_OK)
+        fMagnifyClickToQuit = flag;
+    else
+        print_load_failure("Failed to load magnify exit mode from settings file. Using default\n");
+    BRect rect;
+    if (fMessage.FindRect(kMagWindow, &rect) == B_OK)
+        fMagnifyWindowSize = rect;
+    else
+        print_load_failure("Failed to load window size from settings file. Using default\n");
+    double level = 0.0;
+    if (fMessage.FindDouble(kMagLevel, &level) == B_OK)
+        fMagnifyLevel = level;
+    else
+        print_load_failure("Failed to load magnification level from settings file. Using default\n");
+    BPath appPath;
+    if (fMessage.FindFlat(kAppPath, &appPath) == B_OK)
+        fAppPath = appPath;
+    else
+        print_load_failure("Failed to load application path.\n");
+
+    fFile.Unset();
+}
+
+void SpyglintSettings::_save() {
+    fMessage.MakeEmpty();
+    (void)fMessage.AddBool(kEyeHex, fEyedropperUseHex);
+    (void)fMessage.AddBool(kEyeClickToQuit, fEyedropperClickToQuit);
+    (void)fMessage.AddBool(kMagClickToQuit, fMagnifyClickToQuit);
+    (void)fMessage.AddRect(kMagWindow, fMagnifyWindowSize);
+    (void)fMessage.AddDouble(kMagLevel, fMagnifyLevel);
+    (void)fMessage.AddFlat(kAppPath, &fAppPath, 1);
+
+    // The whole message goes into a new file that then takes the old one's place, so a failure at
+    // any step leaves the previous settings readable.
+    BPath path = settings_path(true);
+    BAtomicFile replacement;
+    status_t status = replacement.SetTo(path.Path());
+    if (status == B_OK)
+        status = fMessage.Flatten(&replacement.File());
+    if (status == B_OK)
+        status = replacement.Commit();
+    if (status != B_OK)
+        print_line("Error occurred writing settings\n");
+}
