@@ -50,6 +50,7 @@ class BFont {
 public:
     // A copy of the plain system font.
     BFont();
+    // A copy of `font`; of the plain system font when it is null.
     explicit BFont(const BFont* font);
     BFont(const BFont&) = default;
     BFont& operator=(const BFont&) = default;
@@ -92,6 +93,9 @@ public:
 
 private:
     friend class FontBook;
+    struct Blank {};
+    // No face at all: only the FontBook starts from this, to make the system fonts.
+    explicit BFont(Blank) {}
 
     char fFamily[64] = "";
     char fStyle[64] = "";

@@ -14,8 +14,8 @@ enum drawing_mode : int32 {
     B_OP_ADD = 4,       // per channel sum, saturated at 255
     B_OP_SUBTRACT = 5,  // per channel difference (pixel - colour), saturated at 0
     B_OP_BLEND = 6,     // per channel average (colour + pixel) / 2, rounded down
-    B_OP_MIN = 7,       // the darker of the two (by brightness)
-    B_OP_MAX = 8,       // the lighter of the two (by brightness)
+    B_OP_MIN = 7,       // per channel minimum
+    B_OP_MAX = 8,       // per channel maximum
     B_OP_SELECT = 9,    // pixels equal to the high colour become the low colour
     B_OP_ALPHA = 10,    // source over by the source's alpha
 };

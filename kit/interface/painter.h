@@ -18,8 +18,8 @@
 //   B_OP_ADD       d = min(255, d + s)
 //   B_OP_SUBTRACT  d = max(0, d - s)
 //   B_OP_BLEND     d = (s + d) / 2, rounded down
-//   B_OP_MIN       d = s when s is darker than d (by r + g + b; ties keep d)
-//   B_OP_MAX       d = s when s is lighter than d (ties keep d)
+//   B_OP_MIN       d = min(s, d)
+//   B_OP_MAX       d = max(s, d)
 //   B_OP_SELECT    d = low colour where d equals the high colour (red, green, blue)
 //   B_OP_ALPHA     d = (s * a + d * (255 - a) + 127) / 255, a the source alpha (a bitmap
 //                  pixel's for B_RGBA32 sources and B_PIXEL_ALPHA, 255 for B_RGB32 sources,
@@ -32,10 +32,11 @@
 // The alpha byte written: always 255 in B_RGB32 targets; in B_RGBA32 targets the source's
 // alpha for COPY and OVER, the rule of the alpha function for ALPHA, and d's alpha otherwise.
 //
-// Text: glyph coverage c (0..255) mixes the colour in as if it were drawn with alpha
-// c * a / 255 in B_OP_COPY, B_OP_OVER and B_OP_ALPHA, and in B_OP_BLEND averages that mix with
-// d. In the other modes a glyph pixel is drawn when its coverage is at least 128, so inverted
-// text is crisp and exact.
+// Text is drawn in the high colour whatever the pattern. A glyph pixel of coverage c (0..255)
+// is drawn as with B_OP_ALPHA at alpha c in B_OP_COPY and B_OP_OVER, at alpha
+// c * high alpha / 255 (rounded) in B_OP_ALPHA; in B_OP_BLEND that mix is then averaged with d.
+// In the other modes a glyph pixel is drawn, as a solid pixel would be, when its coverage is at
+// least 128, so inverted text is crisp and exact.
 //
 // A Painter is used by one thread at a time.
 #pragma once
@@ -49,6 +50,10 @@
 #include "kit/support/support_defs.h"
 
 class BBitmap;
+
+namespace painter_internal {
+struct Span;  // one row's run of pixels
+}
 
 class Painter {
 public:
@@ -145,7 +150,7 @@ public:
     }
 
 private:
-    struct Span;
+    using Span = painter_internal::Span;
     void _FillSpan(int32 y, int32 x0, int32 x1, const pattern& p);
     void _FillSpans(const Span* spans, size_t count, const pattern& p);
     void _FillPixelRect(clipping_rect rect, const pattern& p);
