@@ -169,6 +169,13 @@ enum : uint32 {
     B_OUTSIDE_VIEW = 3,
 };
 
+// How text sits across the width of a view (string views, text controls).
+enum alignment : int32 {
+    B_ALIGN_LEFT = 0,
+    B_ALIGN_RIGHT = 1,
+    B_ALIGN_CENTER = 2,
+};
+
 struct screen_id {
     int32 id;
     constexpr bool operator==(const screen_id& o) const { return id == o.id; }
