@@ -31,6 +31,8 @@
 //   B_WINDOW_RESIZED     "width", "height" (float, the frame's Width() and Height()).
 //   B_MINIMIZE           "minimize" (bool): the window was minimized or restored from outside.
 //   B_QUIT_REQUESTED     the user asked to close the window.
+//   kMsgTrayDockChanged  "docked" (bool): the tray took the window in, or let it go (the tray
+//                        went away); an undocked window is hidden.
 // Moves and resizes are reported for every change of the frame, including those the window asked
 // for itself, so that the window always learns where it really stands; a request that changes
 // nothing is not reported.
@@ -48,6 +50,9 @@ class BMessage;
 class ClipboardBackend;
 
 namespace kit {
+
+// Kit-internal event code (see above); 'k' and a lower-case letter are the kit's own codes.
+constexpr uint32 kMsgTrayDockChanged = 'ktdk';
 
 class HeadlessDisplay;
 struct HeadlessOptions;

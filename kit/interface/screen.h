@@ -24,8 +24,7 @@ public:
     // so fractional edges are rounded and never undefined; pixels off the screen come out black;
     // bitmap pixels beyond the rectangle are left as they were. The cursor is never drawn in,
     // whatever `drawCursor` says.
-    [[nodiscard]] status_t ReadBitmap(BBitmap* bitmap, bool drawCursor = false,
-                                      BRect* bounds = nullptr);
+    status_t ReadBitmap(BBitmap* bitmap, bool drawCursor = false, BRect* bounds = nullptr);
 
 private:
     bool fValid;

@@ -29,6 +29,7 @@
 class BBitmap;
 class BMessage;
 class BWindow;
+class Painter;
 
 class BView : public BHandler {
 public:
@@ -71,7 +72,8 @@ public:
     // --- Tree.
 
     BWindow* Window() const { return fWindow; }
-    BView* Parent() const { return fParent; }
+    // Null for a window's top views and for detached views.
+    BView* Parent() const;
     // Adds `child` (owned from now on) before `before`, or last. A child that already has a
     // parent is refused.
     void AddChild(BView* child, BView* before = nullptr);
@@ -208,21 +210,25 @@ public:
 private:
     friend class BWindow;
 
-    struct DrawState;
-
-    void _Init(BRect frame, uint32 resizingMode, uint32 flags);
+    // Tree (view.cpp).
     void _Attach(BWindow* window);
     void _Detach();
+    void _Unattach();
     void _CallAllAttached();
+    void _CallDetached();
     void _CallAllDetached();
     void _ParentResized(float dw, float dh);
-    void _FrameChanged(BRect oldFrame);
     BPoint _OffsetInWindow() const;
     BRect _VisibleInWindow() const;
     BView* _ViewAt(BPoint windowPoint);
-    // Sets the painter up for a drawing call; false when nothing can be drawn now.
-    class Painter* _PreparePainter();
-    void _Drew(BRect viewRect);
+    bool _WantsPointer() const;
+
+    // Drawing (view_drawing.cpp).
+    BRegion _ClippingInWindow() const;
+    Painter* _PreparePainter();
+    void _Drew();
+    template <typename Call>
+    void _Paint(Call call);
 
     BRect fFrame;
     uint32 fResizingMode;
@@ -245,7 +251,7 @@ private:
 
     uint32 fEventMask = 0;
     uint32 fEventOptions = 0;
-    uint32 fMouseEventMask = 0;
+    uint32 fMouseEventMask = 0;     // until the next mouse up
     uint32 fMouseEventOptions = 0;
     bool fPointerInside = false;
 };

@@ -25,6 +25,7 @@
 // BeginViewTransaction and EndViewTransaction nothing is presented.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -37,6 +38,7 @@
 
 class BBitmap;
 class BButton;
+class Painter;
 class BMessage;
 class BView;
 
@@ -53,10 +55,10 @@ public:
 
     // --- Life.
 
+    // Starts the window's thread (the first Show() does so too).
     thread_id Run() override;
-    // Ends the loop, deletes the views and the window. From another thread, hold the lock.
-    void Quit() override;
-    // Default: true.
+    // Quit() (BLooper's) ends the loop and deletes the window with its views; from another
+    // thread, hold the lock. QuitRequested's default is true.
     bool QuitRequested() override;
 
     // --- Hooks (on the window's thread).
@@ -119,14 +121,15 @@ public:
     void AddChild(BView* child, BView* before = nullptr);
     // Detaches a top view without deleting it; false when it is not one.
     bool RemoveChild(BView* child);
-    int32 CountChildren() const { return int32(fTopViews.size()); }
+    int32 CountChildren() const;
     BView* ChildAt(int32 index) const;
     // The first view of that name, depth first in tree order.
     BView* FindView(const char* name) const;
     // The deepest shown view under `point` (window coordinates).
     BView* FindView(BPoint point) const;
     BView* CurrentFocus() const { return fFocus; }
-    // The button that Enter presses; null for none.
+    // The button that Enter presses; null for none. It does not call back into the button
+    // (BButton::MakeDefault calls this).
     void SetDefaultButton(BButton* button);
     BButton* DefaultButton() const { return fDefaultButton; }
 
@@ -158,14 +161,24 @@ private:
     friend class BView;
     class EventReceiver;
 
+    // Kit-private messages to the window itself.
+    static constexpr uint32 kMsgActivateModal = 'kwam';  // a blocked press asks the modal window
+    static constexpr uint32 kMsgUpdate = 'kwup';         // drain the queue, so that it draws
+
     void _Init(BRect frame, const char* title, window_look look, window_feel feel,
                uint32 flags, uint32 workspace, kit::NativeWindowKind kind);
-    kit::NativeWindow* _Native();
     void _ApplySizeLimits();
-    void _UpdatePointerWanted();
-    bool _WantsPointerHistoryDropped() const;
+    void _SetSize(float width, float height);
 
-    // Event handlers, one a message.
+    // The view tree (window_events.cpp).
+    std::vector<BView*> _AllViews() const;  // tree order, without the root
+    bool _IsAttached(const BView* view) const;
+    std::vector<BView*> _PointerViews() const;
+    std::vector<BView*> _ButtonTargets(BPoint where) const;
+    void _UpdatePointerWanted();
+    void _ViewRemoved(BView* view);
+
+    // Event handlers, one a message (window_events.cpp).
     void _HandleMouseDown(BMessage* message);
     void _HandleMouseUp(BMessage* message);
     void _HandleMouseMoved(BMessage* message);
@@ -173,22 +186,18 @@ private:
     void _HandleActivated(BMessage* message);
     void _HandleMoved(BMessage* message);
     void _HandleResized(BMessage* message);
-    void _HandleMinimized(BMessage* message);
     bool _ModalBlocks() const;
     BPoint _EventWhere(BMessage* message) const;
     void _PostFreshPointer();
-
-    // Focus and navigation.
-    void _SetFocus(BView* view);
     void _NavigateFocus(bool forward);
-    void _ViewRemoved(BView* view);
 
-    // Drawing.
+    // Drawing (window_drawing.cpp).
+    bool _OnOwnThread() const;
+    void _WakeForUpdate();
     void _Invalidate(BRect windowRect);
     void _ResizeBackBuffer();
     void _DrawDirty();
-    void _DrawView(BView* view, const BRegion& dirty);
-    void _Present(const BRegion& area);
+    void _DrawView(BView* view, const BRegion& parentArea);
     void _PresentPending();
 
     BRect fFrame;
@@ -199,15 +208,20 @@ private:
     uint32 fWorkspaces;
     kit::NativeWindowKind fKind;
 
-    std::unique_ptr<EventReceiver> fEventReceiver;
-    std::shared_ptr<kit::WindowEventPort> fPort;
-    std::unique_ptr<kit::NativeWindow> fNative;  // made when first needed
-
-    std::vector<BView*> fTopViews;  // owned
+    // The views hang below a root view as large as the window, which draws nothing.
+    std::unique_ptr<BView> fRoot;
     BView* fFocus = nullptr;
-    BView* fLastMouseView = nullptr;  // the view the pointer was over at the last event
+    BView* fLastMouseView = nullptr;  // the view the pointer was over at the last move
     BButton* fDefaultButton = nullptr;
     BView* fDefaultButtonView = nullptr;
+
+    std::unique_ptr<EventReceiver> fEventReceiver;
+    std::shared_ptr<kit::WindowEventPort> fPort;  // closed first when the window goes
+    std::unique_ptr<kit::NativeWindow> fNative;
+    bool fWantsPointer = false;
+    std::atomic<bool> fCoalesceMoves{false};  // read by the display's thread
+    std::vector<BPoint> fPendingMoves;  // our requests not yet confirmed by the display
+    std::vector<BPoint> fPendingSizes;  // (width, height)
 
     int32 fShowLevel = 1;
     bool fActive = false;
@@ -215,11 +229,14 @@ private:
     bool fRunCalled = false;
     bool fZoomed = false;
     BRect fPreZoomFrame;
-    float fMinWidth = 0, fMaxWidth = 32768, fMinHeight = 0, fMaxHeight = 32768;
+    float fMinWidth = 0, fMaxWidth = 32767, fMinHeight = 0, fMaxHeight = 32767;
 
     std::unique_ptr<BBitmap> fBackBuffer;
-    BRegion fDirty;           // window coordinates, to be drawn
-    BRegion fUnpresented;     // drawn but not on the screen yet
+    std::unique_ptr<Painter> fPainter;
+    BRegion fDirty;        // window coordinates, to be drawn
+    BRegion fUnpresented;  // drawn but not yet handed to the display
     int32 fTransactionLevel = 0;
-    bool fInUpdate = false;
+    std::atomic<bool> fUpdatePosted{false};
+    BView* fDrawingView = nullptr;        // the view whose Draw runs now
+    const BRegion* fDrawArea = nullptr;   // and the area it may draw in
 };

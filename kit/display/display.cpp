@@ -1,0 +1,95 @@
+// Choosing and opening the process's display, and the event port that windows receive through.
+#include "kit/display/display.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "kit/app/clipboard_backend.h"
+#include "kit/app/message.h"
+#include "kit/display/headless/headless_display.h"
+
+namespace kit {
+
+void WindowEventPort::Deliver(BMessage* event) {
+    std::lock_guard<std::mutex> lock(fLock);
+    if (fReceiver)
+        fReceiver->DisplayEvent(event);
+    else
+        delete event;
+}
+
+void WindowEventPort::Close() {
+    std::lock_guard<std::mutex> lock(fLock);
+    fReceiver = nullptr;
+}
+
+namespace {
+
+// The one display of the process, made on first use and closed at exit, after everything that
+// was made later (windows end before it).
+struct DisplaySlot {
+    std::mutex lock;
+    std::unique_ptr<Display> display;
+    HeadlessDisplay* headless = nullptr;
+    std::atomic<Display*> open{nullptr};
+};
+
+DisplaySlot& display_slot() {
+    static DisplaySlot slot;
+    return slot;
+}
+
+// With the slot locked.
+void publish(DisplaySlot& slot, std::unique_ptr<Display> display) {
+    set_clipboard_backend(display->CreateClipboardBackend());
+    slot.display = std::move(display);
+    slot.open.store(slot.display.get(), std::memory_order_release);
+}
+
+}  // namespace
+
+Display& Display::Get() {
+    DisplaySlot& slot = display_slot();
+    if (Display* display = slot.open.load(std::memory_order_acquire)) return *display;
+    std::lock_guard<std::mutex> lock(slot.lock);
+    if (!slot.display) {
+        std::string whyNot;
+        std::unique_ptr<Display> display = open_native_display(&whyNot);
+        if (!display) {
+            // Nothing is drawn anywhere, so the program must not go on as if it were.
+            std::fprintf(stderr, "%s: %s\n", program_invocation_short_name,
+                         whyNot.empty() ? "no display could be opened" : whyNot.c_str());
+            std::fflush(stderr);
+            _exit(1);
+        }
+        publish(slot, std::move(display));
+    }
+    return *slot.display;
+}
+
+bool Display::IsOpen() {
+    return display_slot().open.load(std::memory_order_acquire) != nullptr;
+}
+
+HeadlessDisplay& Display::InstallHeadless(const HeadlessOptions& options) {
+    DisplaySlot& slot = display_slot();
+    std::lock_guard<std::mutex> lock(slot.lock);
+    if (!slot.display) {
+        auto headless = std::make_unique<HeadlessDisplay>(options);
+        slot.headless = headless.get();
+        publish(slot, std::move(headless));
+    } else if (!slot.headless) {
+        std::fprintf(stderr, "InstallHeadless: a %s display is already open\n",
+                     slot.display->Name());
+        std::abort();
+    }
+    return *slot.headless;
+}
+
+HeadlessDisplay& Display::InstallHeadless() { return InstallHeadless(HeadlessOptions()); }
+
+}  // namespace kit

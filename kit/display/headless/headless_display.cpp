@@ -1,0 +1,455 @@
+// The headless display's core: its table of windows, focus and stacking, the virtual input and
+// the event thread that hands the resulting messages to the windows.
+#include "kit/display/headless/headless_display.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kit/app/app_defs.h"
+#include "kit/app/message.h"
+#include "kit/display/headless/headless_state.h"
+#include "kit/interface/bitmap.h"
+
+namespace kit {
+
+namespace {
+
+uint32 pixel_word(rgb_color c) {
+    return 0xff000000u | (uint32(c.red) << 16) | (uint32(c.green) << 8) | uint32(c.blue);
+}
+
+BPoint whole(BPoint p) { return BPoint(std::floor(p.x + 0.5f), std::floor(p.y + 0.5f)); }
+
+}  // namespace
+
+HeadlessDisplay::HeadlessDisplay(const HeadlessOptions& options)
+    : fOptions(options),
+      fWidth(std::clamp(options.width, int32(1), kMaxBitmapSide)),
+      fHeight(std::clamp(options.height, int32(1), kMaxBitmapSide)),
+      fDesktopColor(options.desktopColor),
+      fDesktop(size_t(fWidth) * size_t(fHeight), pixel_word(options.desktopColor)),
+      fTrayAvailable(options.trayAvailable) {
+    fClipboard = _NewClipboard();
+    fThread = std::thread([this] { _EventLoop(); });
+}
+
+HeadlessDisplay::~HeadlessDisplay() {
+    {
+        std::lock_guard<std::mutex> lock(fLock);
+        fQuitting = true;
+    }
+    fWake.notify_all();
+    fThread.join();
+    for (auto& [port, message] : fOutbox) delete message;
+}
+
+// --- The event thread
+
+void HeadlessDisplay::_Queue(std::function<void()> input) {
+    {
+        std::lock_guard<std::mutex> lock(fLock);
+        fInput.push_back(std::move(input));
+    }
+    fWake.notify_all();
+}
+
+void HeadlessDisplay::_Post(WindowState* window, BMessage* event) {
+    if (!window->port) {
+        delete event;
+        return;
+    }
+    fOutbox.emplace_back(window->port, event);
+    fWake.notify_all();
+}
+
+void HeadlessDisplay::_EventLoop() {
+    std::unique_lock<std::mutex> lock(fLock);
+    while (true) {
+        fWake.wait(lock, [this] { return fQuitting || !fInput.empty() || !fOutbox.empty(); });
+        if (fQuitting) break;
+        fBusy = true;
+        if (!fInput.empty()) {
+            std::function<void()> input = std::move(fInput.front());
+            fInput.pop_front();
+            input();
+        }
+        // Deliver without the lock: a receiver posts into a window's queue, and the window's
+        // thread may be waiting for this lock meanwhile.
+        Outbox outbox;
+        outbox.swap(fOutbox);
+        lock.unlock();
+        for (auto& [port, message] : outbox) port->Deliver(message);
+        outbox.clear();
+        lock.lock();
+        fBusy = false;
+        if (fInput.empty() && fOutbox.empty()) fIdle.notify_all();
+    }
+}
+
+bool HeadlessDisplay::WaitUntilIdle(bigtime_t timeout) {
+    std::unique_lock<std::mutex> lock(fLock);
+    auto idle = [this] { return !fBusy && fInput.empty() && fOutbox.empty(); };
+    if (timeout == B_INFINITE_TIMEOUT) {
+        fIdle.wait(lock, idle);
+        return true;
+    }
+    return fIdle.wait_for(lock, std::chrono::microseconds(timeout), idle);
+}
+
+// --- Screen and pointer state
+
+BRect HeadlessDisplay::ScreenFrame() {
+    std::lock_guard<std::mutex> lock(fLock);
+    return BRect(0, 0, float(fWidth - 1), float(fHeight - 1));
+}
+
+BPoint HeadlessDisplay::PointerPosition() {
+    std::lock_guard<std::mutex> lock(fLock);
+    return fPointer;
+}
+
+uint32 HeadlessDisplay::PointerButtons() {
+    std::lock_guard<std::mutex> lock(fLock);
+    return fButtons;
+}
+
+uint32 HeadlessDisplay::Modifiers() {
+    std::lock_guard<std::mutex> lock(fLock);
+    return fModifiers;
+}
+
+bool HeadlessDisplay::IsTrayAvailable() {
+    std::lock_guard<std::mutex> lock(fLock);
+    return fTrayAvailable;
+}
+
+BRect HeadlessDisplay::TrayFrame() const {
+    std::lock_guard<std::mutex> lock(fLock);
+    return BRect(float(fWidth - kTrayWidth), 0, float(fWidth - 1), float(kTrayHeight - 1));
+}
+
+void HeadlessDisplay::SetDesktopColor(rgb_color color) {
+    std::lock_guard<std::mutex> lock(fLock);
+    fDesktopColor = color;
+    std::fill(fDesktop.begin(), fDesktop.end(), pixel_word(color));
+}
+
+void HeadlessDisplay::SetDesktop(const BBitmap& image) {
+    std::lock_guard<std::mutex> lock(fLock);
+    std::fill(fDesktop.begin(), fDesktop.end(), pixel_word(fDesktopColor));
+    if (image.ColorSpace() != B_RGB32 && image.ColorSpace() != B_RGBA32) return;
+    int32 w = std::min(image.Width(), fWidth);
+    int32 h = std::min(image.Height(), fHeight);
+    const uint8* bits = static_cast<const uint8*>(image.Bits());
+    for (int32 y = 0; y < h; y++) {
+        const uint32* row = reinterpret_cast<const uint32*>(bits + size_t(y) * image.BytesPerRow());
+        uint32* out = &fDesktop[size_t(y) * fWidth];
+        for (int32 x = 0; x < w; x++) out[x] = row[x] | 0xff000000u;
+    }
+}
+
+void HeadlessDisplay::Reset() {
+    WaitUntilIdle(B_INFINITE_TIMEOUT);
+    {
+        std::lock_guard<std::mutex> lock(fLock);
+        fPointer = BPoint(0, 0);
+        fButtons = 0;
+        fModifiers = 0;
+        fGrab = nullptr;
+        fClicks = 0;
+        fLastPressTime = 0;
+    }
+    SetDesktopColor(fOptions.desktopColor);
+    SetTrayAvailable(fOptions.trayAvailable);
+    _ClearClipboard();
+    WaitUntilIdle(B_INFINITE_TIMEOUT);
+}
+
+// --- Stacking and focus
+
+bool HeadlessDisplay::_IsVisible(const WindowState* window) const {
+    return window->shown && !window->minimized;
+}
+
+bool HeadlessDisplay::_CanFocus(const WindowState* window) const {
+    return _IsVisible(window) && window->kind != NativeWindowKind::kPopup && !window->docked &&
+           (window->flags & B_AVOID_FOCUS) == 0;
+}
+
+std::vector<HeadlessDisplay::WindowState*> HeadlessDisplay::_StackingOrder() const {
+    std::vector<WindowState*> order;
+    order.reserve(fWindows.size());
+    for (auto& window : fWindows) order.push_back(window.get());
+    std::sort(order.begin(), order.end(), [](const WindowState* a, const WindowState* b) {
+        if (a->Layer() != b->Layer()) return a->Layer() < b->Layer();
+        return a->stackStamp < b->stackStamp;
+    });
+    return order;
+}
+
+HeadlessDisplay::WindowState* HeadlessDisplay::_WindowAt(BPoint where) const {
+    std::vector<WindowState*> order = _StackingOrder();
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        if (_IsVisible(*it) && (*it)->frame.Contains(where)) return *it;
+    }
+    return nullptr;
+}
+
+HeadlessDisplay::WindowState* HeadlessDisplay::_TopPopup() const {
+    std::vector<WindowState*> order = _StackingOrder();
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        if (_IsVisible(*it) && (*it)->kind == NativeWindowKind::kPopup) return *it;
+    }
+    return nullptr;
+}
+
+void HeadlessDisplay::_Raise(WindowState* window) { window->stackStamp = ++fStackCounter; }
+
+void HeadlessDisplay::_SetActive(WindowState* window) {
+    if (window == fActive) return;
+    if (fActive) {
+        BMessage* lost = new BMessage(B_WINDOW_ACTIVATED);
+        lost->AddBool("active", false);
+        lost->AddInt64("when", system_time());
+        _Post(fActive, lost);
+    }
+    fActive = window;
+    if (window) {
+        _Raise(window);
+        BMessage* gained = new BMessage(B_WINDOW_ACTIVATED);
+        gained->AddBool("active", true);
+        gained->AddInt64("when", system_time());
+        _Post(window, gained);
+    }
+}
+
+void HeadlessDisplay::_Forget(WindowState* window) {
+    if (fActive == window) _SetActive(nullptr);
+    if (fGrab == window) fGrab = nullptr;
+}
+
+void HeadlessDisplay::_SetFrame(WindowState* window, BRect frame) {
+    BRect old = window->frame;
+    window->frame = frame;
+    if (old.LeftTop() != frame.LeftTop()) {
+        BMessage* moved = new BMessage(B_WINDOW_MOVED);
+        moved->AddPoint("where", frame.LeftTop());
+        moved->AddInt64("when", system_time());
+        _Post(window, moved);
+    }
+    if (old.Width() != frame.Width() || old.Height() != frame.Height()) {
+        window->ResizePixels();
+        BMessage* resized = new BMessage(B_WINDOW_RESIZED);
+        resized->AddFloat("width", frame.Width());
+        resized->AddFloat("height", frame.Height());
+        resized->AddInt64("when", system_time());
+        _Post(window, resized);
+    }
+}
+
+// --- The tray
+
+void HeadlessDisplay::_LayOutTray() {
+    float x = float(fWidth - kTrayWidth + kTrayPadding);
+    float y = float(kTrayPadding);
+    for (WindowState* window : fDocked) {
+        _SetFrame(window, window->frame.OffsetToCopy(x, y));
+        x += window->frame.Width() + 1 + kTrayPadding;
+    }
+}
+
+void HeadlessDisplay::_SetDocked(WindowState* window, bool docked) {
+    if (window->docked == docked) return;
+    window->docked = docked;
+    if (docked) {
+        fDocked.push_back(window);
+    } else {
+        fDocked.erase(std::remove(fDocked.begin(), fDocked.end(), window), fDocked.end());
+        window->shown = false;
+        _Forget(window);
+    }
+    _LayOutTray();
+    BMessage* changed = new BMessage(kMsgTrayDockChanged);
+    changed->AddBool("docked", docked);
+    _Post(window, changed);
+}
+
+void HeadlessDisplay::SetTrayAvailable(bool available) {
+    _Queue([this, available] {
+        if (fTrayAvailable == available) return;
+        fTrayAvailable = available;
+        if (available) {
+            for (auto& window : fWindows) {
+                if (window->redock) _SetDocked(window.get(), true);
+            }
+        } else {
+            std::vector<WindowState*> docked = fDocked;
+            for (WindowState* window : docked) _SetDocked(window, false);
+        }
+    });
+}
+
+// --- Virtual input
+
+BMessage* HeadlessDisplay::_PointerEvent(uint32 what, const WindowState* window) const {
+    BMessage* event = new BMessage(what);
+    event->AddPoint("where", fPointer - window->frame.LeftTop());
+    event->AddPoint("screen_where", fPointer);
+    event->AddInt32("buttons", int32(fButtons));
+    event->AddInt32("modifiers", int32(fModifiers));
+    event->AddInt64("when", system_time());
+    return event;
+}
+
+void HeadlessDisplay::_PointerMoved() {
+    WindowState* holder = _TopPopup();
+    if (!holder) holder = fGrab ? fGrab : _WindowAt(fPointer);
+    for (WindowState* window : _StackingOrder()) {
+        if (!_IsVisible(window)) continue;
+        if (window == holder || window->wantsPointer)
+            _Post(window, _PointerEvent(B_MOUSE_MOVED, window));
+    }
+}
+
+void HeadlessDisplay::MovePointer(BPoint where) {
+    _Queue([this, where] {
+        BPoint p = whole(where);
+        p.x = std::clamp(p.x, 0.0f, float(fWidth - 1));
+        p.y = std::clamp(p.y, 0.0f, float(fHeight - 1));
+        if (p == fPointer) return;
+        fPointer = p;
+        _PointerMoved();
+    });
+}
+
+void HeadlessDisplay::_Press(uint32 buttons) {
+    uint32 pressed = buttons & ~fButtons;
+    if (pressed == 0) return;
+    bool first = fButtons == 0;
+    fButtons |= pressed;
+
+    WindowState* target = _TopPopup();
+    if (!target) {
+        if (first) {
+            WindowState* hit = _WindowAt(fPointer);
+            if (!hit)
+                _SetActive(nullptr);  // the desktop takes the focus away
+            else if (_CanFocus(hit))
+                _SetActive(hit);
+            fGrab = hit;
+        }
+        target = fGrab;
+    }
+
+    bigtime_t now = system_time();
+    bool again = now - fLastPressTime <= kDoubleClickTime && pressed == fLastPressButtons &&
+                 std::fabs(fPointer.x - fLastPressWhere.x) <= kDoubleClickDistance &&
+                 std::fabs(fPointer.y - fLastPressWhere.y) <= kDoubleClickDistance;
+    fClicks = again ? fClicks + 1 : 1;
+    fLastPressTime = now;
+    fLastPressWhere = fPointer;
+    fLastPressButtons = pressed;
+
+    if (target) {
+        BMessage* down = _PointerEvent(B_MOUSE_DOWN, target);
+        down->AddInt32("clicks", fClicks);
+        _Post(target, down);
+    }
+}
+
+void HeadlessDisplay::_Release(uint32 buttons) {
+    uint32 released = buttons & fButtons;
+    if (released == 0) return;
+    fButtons &= ~released;
+    WindowState* target = _TopPopup();
+    if (!target) target = fGrab ? fGrab : _WindowAt(fPointer);
+    if (target) _Post(target, _PointerEvent(B_MOUSE_UP, target));
+    if (fButtons == 0) fGrab = nullptr;
+}
+
+void HeadlessDisplay::PressButtons(uint32 buttons) {
+    _Queue([this, buttons] { _Press(buttons); });
+}
+
+void HeadlessDisplay::ReleaseButtons(uint32 buttons) {
+    _Queue([this, buttons] { _Release(buttons); });
+}
+
+void HeadlessDisplay::Click(BPoint where, uint32 buttons) {
+    MovePointer(where);
+    PressButtons(buttons);
+    ReleaseButtons(buttons);
+}
+
+void HeadlessDisplay::SetModifiers(uint32 modifiers) {
+    _Queue([this, modifiers] { fModifiers = modifiers; });
+}
+
+void HeadlessDisplay::_Key(uint32 what, const BString& bytes, int32 key) {
+    WindowState* target = _TopPopup();
+    if (!target) target = fActive;
+    if (!target) return;
+    BMessage* event = new BMessage(what);
+    event->AddInt8("byte", int8(bytes.ByteAt(0)));
+    event->AddInt32("key", key);
+    event->AddInt32("modifiers", int32(fModifiers));
+    event->AddString("bytes", bytes.String());
+    event->AddInt64("when", system_time());
+    _Post(target, event);
+}
+
+void HeadlessDisplay::PressKey(const char* bytes, int32 key) {
+    BString text(bytes);
+    _Queue([this, text, key] { _Key(B_KEY_DOWN, text, key); });
+}
+
+void HeadlessDisplay::ReleaseKey(const char* bytes, int32 key) {
+    BString text(bytes);
+    _Queue([this, text, key] { _Key(B_KEY_UP, text, key); });
+}
+
+void HeadlessDisplay::TypeKey(const char* bytes, int32 key) {
+    PressKey(bytes, key);
+    ReleaseKey(bytes, key);
+}
+
+// --- Windows as the display knows them
+
+std::vector<HeadlessDisplay::WindowInfo> HeadlessDisplay::Windows() {
+    std::lock_guard<std::mutex> lock(fLock);
+    std::vector<WindowInfo> infos;
+    for (const WindowState* window : _StackingOrder()) {
+        WindowInfo info;
+        info.title = window->title;
+        info.frame = window->frame;
+        info.look = window->look;
+        info.feel = window->feel;
+        info.flags = window->flags;
+        info.popup = window->kind == NativeWindowKind::kPopup;
+        info.shown = window->shown;
+        info.minimized = window->minimized;
+        info.active = window == fActive;
+        info.docked = window->docked;
+        info.wantsPointerEverywhere = window->wantsPointer;
+        infos.push_back(info);
+    }
+    return infos;
+}
+
+bool HeadlessDisplay::FindWindow(const char* title, WindowInfo* info) {
+    std::vector<WindowInfo> infos = Windows();
+    for (auto it = infos.rbegin(); it != infos.rend(); ++it) {
+        if (it->title == title) {
+            if (info) *info = *it;
+            return true;
+        }
+    }
+    return false;
+}
+
+BString HeadlessDisplay::ActiveWindowTitle() {
+    std::lock_guard<std::mutex> lock(fLock);
+    return fActive ? fActive->title : BString();
+}
+
+}  // namespace kit

@@ -1,0 +1,136 @@
+// BWindow's drawing: the invalid area, the redraw of the views that meet it into the back
+// buffer, and presenting what changed to the display.
+#include <algorithm>
+#include <cstring>
+
+#include "kit/app/message.h"
+#include "kit/app/messenger.h"
+#include "kit/interface/bitmap.h"
+#include "kit/interface/painter.h"
+#include "kit/interface/view.h"
+#include "kit/interface/window.h"
+#include "kit/support/thread.h"
+
+namespace {
+
+// Presenting many small rectangles costs more than presenting their frame once.
+constexpr int32 kMaxPresentRects = 8;
+
+}  // namespace
+
+bool BWindow::_OnOwnThread() const { return find_thread(nullptr) == Thread(); }
+
+void BWindow::_WakeForUpdate() {
+    // Outside the window's own thread nothing would drain the queue, so ask for a turn.
+    if (_OnOwnThread() || fUpdatePosted.exchange(true)) return;
+    BMessage update(kMsgUpdate);
+    if (BMessenger(nullptr, this).SendMessage(&update, static_cast<BHandler*>(nullptr), 0) != B_OK)
+        fUpdatePosted.store(false);
+}
+
+void BWindow::_Invalidate(BRect windowRect) {
+    BRect area = windowRect & Bounds();
+    if (!area.IsValid()) return;
+    fDirty.Include(area);
+    _WakeForUpdate();
+}
+
+void BWindow::MessageQueueDrained() {
+    fUpdatePosted.store(false);
+    _DrawDirty();
+    _PresentPending();
+}
+
+void BWindow::UpdateIfNeeded() {
+    _DrawDirty();
+    _PresentPending();
+}
+
+void BWindow::BeginViewTransaction() { fTransactionLevel++; }
+
+void BWindow::EndViewTransaction() {
+    if (fTransactionLevel == 0) return;
+    if (--fTransactionLevel == 0) _PresentPending();
+}
+
+void BWindow::Flush() { _PresentPending(); }
+
+void BWindow::Sync() { _PresentPending(); }
+
+void BWindow::_ResizeBackBuffer() {
+    int32 width = int32(fFrame.Width()) + 1;
+    int32 height = int32(fFrame.Height()) + 1;
+    if (fBackBuffer && fBackBuffer->Width() == width && fBackBuffer->Height() == height) return;
+    auto buffer = std::make_unique<BBitmap>(Bounds(), B_RGB32);
+    if (!buffer->IsValid()) return;
+    // Keep what was drawn, for views that draw over their old pixels.
+    if (fBackBuffer) {
+        int32 rows = std::min(height, fBackBuffer->Height());
+        size_t bytes = size_t(std::min(width, fBackBuffer->Width())) * 4;
+        for (int32 y = 0; y < rows; y++) {
+            std::memcpy(static_cast<uint8*>(buffer->Bits()) + size_t(y) * buffer->BytesPerRow(),
+                        static_cast<const uint8*>(fBackBuffer->Bits()) +
+                            size_t(y) * fBackBuffer->BytesPerRow(),
+                        bytes);
+        }
+    }
+    fBackBuffer = std::move(buffer);
+    fPainter->SetTarget(fBackBuffer.get());
+}
+
+void BWindow::_DrawDirty() {
+    if (fDirty.IsEmpty() || IsHidden() || !fBackBuffer || !fBackBuffer->IsValid()) return;
+    BRegion dirty = fDirty;
+    fDirty.MakeEmpty();
+    dirty.IntersectWith(Bounds());
+    std::vector<BView*> top = fRoot->fChildren;
+    for (BView* view : top) {
+        if (_IsAttached(view) && !view->IsHidden()) _DrawView(view, dirty);
+    }
+    fUnpresented.Include(dirty);
+}
+
+// Draws `view` and its children where they meet `parentArea` (window coordinates).
+void BWindow::_DrawView(BView* view, const BRegion& parentArea) {
+    BRegion area = parentArea;
+    area.IntersectWith(view->_VisibleInWindow());
+    if (area.IsEmpty()) return;
+    BPoint offset = view->_OffsetInWindow();
+    BRect update = area.Frame().OffsetByCopy(-offset.x, -offset.y);
+    bool draws = (view->Flags() & B_WILL_DRAW) != 0;
+
+    if (draws) {
+        if (view->ViewColor() != B_TRANSPARENT_COLOR) {
+            fPainter->SetClipping(&area);
+            fPainter->SetOrigin(BPoint(0, 0));
+            fPainter->SetDrawingMode(B_OP_COPY);
+            fPainter->SetHighColor(view->ViewColor());
+            fPainter->FillRegion(area);
+        }
+        fDrawingView = view;
+        fDrawArea = &area;
+        view->Draw(update);
+        fDrawingView = nullptr;
+    }
+    std::vector<BView*> children = view->fChildren;
+    for (BView* child : children) {
+        if (_IsAttached(child) && !child->IsHidden()) _DrawView(child, area);
+    }
+    if (draws && (view->Flags() & B_DRAW_ON_CHILDREN) && _IsAttached(view)) {
+        fDrawingView = view;
+        fDrawArea = &area;
+        view->DrawAfterChildren(update);
+        fDrawingView = nullptr;
+    }
+}
+
+void BWindow::_PresentPending() {
+    if (fTransactionLevel > 0 || fUnpresented.IsEmpty() || !fNative || !fBackBuffer) return;
+    if (fUnpresented.CountRects() > kMaxPresentRects) {
+        fNative->Present(*fBackBuffer, fUnpresented.Frame());
+    } else {
+        for (const clipping_rect& rect : fUnpresented.Rects())
+            fNative->Present(*fBackBuffer, rect_of(rect));
+    }
+    fUnpresented.MakeEmpty();
+}

@@ -1,0 +1,271 @@
+// BWindow's dispatch: the display's events turned into view hooks, one handler a message.
+#include <algorithm>
+#include <cstring>
+
+#include "kit/app/app_defs.h"
+#include "kit/app/message.h"
+#include "kit/app/messenger.h"
+#include "kit/interface/view.h"
+#include "kit/interface/window.h"
+#include "kit/interface/window_registry.h"
+
+void BWindow::DispatchMessage(BMessage* message, BHandler* handler) {
+    if (handler == this) {
+        switch (message->what) {
+            case B_MOUSE_DOWN: _HandleMouseDown(message); return;
+            case B_MOUSE_UP: _HandleMouseUp(message); return;
+            case B_MOUSE_MOVED: _HandleMouseMoved(message); return;
+            case B_KEY_DOWN: _HandleKey(message, true); return;
+            case B_KEY_UP: _HandleKey(message, false); return;
+            case B_WINDOW_ACTIVATED: _HandleActivated(message); return;
+            case B_WINDOW_MOVED: _HandleMoved(message); return;
+            case B_WINDOW_RESIZED: _HandleResized(message); return;
+            case B_MINIMIZE: Minimize(message->GetBool("minimize", !fMinimized)); return;
+            case B_ZOOM: Zoom(); return;
+            case kMsgActivateModal: Activate(true); return;
+            case kMsgUpdate: return;  // the drawing follows when the queue is drained
+            default: break;
+        }
+    }
+    BLooper::DispatchMessage(message, handler);
+}
+
+void BWindow::MessageReceived(BMessage* message) { BLooper::MessageReceived(message); }
+
+// --- The view tree as the events see it
+
+std::vector<BView*> BWindow::_AllViews() const {
+    std::vector<BView*> views;
+    std::vector<BView*> stack(fRoot->fChildren.rbegin(), fRoot->fChildren.rend());
+    while (!stack.empty()) {
+        BView* view = stack.back();
+        stack.pop_back();
+        views.push_back(view);
+        stack.insert(stack.end(), view->fChildren.rbegin(), view->fChildren.rend());
+    }
+    return views;
+}
+
+// A hook may remove or delete views, so each target is checked before it is called. Only
+// pointers are compared here, never followed.
+bool BWindow::_IsAttached(const BView* view) const {
+    std::vector<BView*> views = _AllViews();
+    return std::find(views.begin(), views.end(), view) != views.end();
+}
+
+std::vector<BView*> BWindow::_PointerViews() const {
+    std::vector<BView*> views;
+    for (BView* view : _AllViews()) {
+        if (view->_WantsPointer() && !view->IsHidden()) views.push_back(view);
+    }
+    return views;
+}
+
+void BWindow::_UpdatePointerWanted() {
+    bool everywhere = false;
+    bool coalesce = false;
+    for (BView* view : _AllViews()) {
+        if (view->EventMask() & B_POINTER_EVENTS) {
+            everywhere = true;
+            if (view->EventOptions() & B_NO_POINTER_HISTORY) coalesce = true;
+        }
+    }
+    fCoalesceMoves.store(coalesce, std::memory_order_release);
+    if (everywhere != fWantsPointer && fNative) fNative->SetWantsPointerEverywhere(everywhere);
+    fWantsPointer = everywhere;
+}
+
+BPoint BWindow::_EventWhere(BMessage* message) const {
+    // The screen position is converted with the frame as it is now, so that events queued
+    // before a move still land where the pointer really was.
+    BPoint where;
+    if (message->FindPoint("screen_where", &where) == B_OK) return where - fFrame.LeftTop();
+    return message->GetPoint("where", BPoint());
+}
+
+// --- Mouse
+
+bool BWindow::_ModalBlocks() const {
+    if (fFeel != B_NORMAL_WINDOW_FEEL || fKind != kit::NativeWindowKind::kNormal) return false;
+    BMessenger modal;
+    if (!kit::window_registry().FrontModal(this, &modal)) return false;
+    (void)modal.SendMessage(kMsgActivateModal);
+    return true;
+}
+
+// Presses and releases: the view under the pointer, then the views that asked for pointer events.
+std::vector<BView*> BWindow::_ButtonTargets(BPoint where) const {
+    std::vector<BView*> targets;
+    if (BView* hit = Bounds().Contains(where) ? FindView(where) : nullptr) targets.push_back(hit);
+    for (BView* view : _PointerViews()) {
+        if (std::find(targets.begin(), targets.end(), view) == targets.end())
+            targets.push_back(view);
+    }
+    return targets;
+}
+
+void BWindow::_HandleMouseDown(BMessage* message) {
+    if (_ModalBlocks()) return;
+    BPoint where = _EventWhere(message);
+    for (BView* view : _ButtonTargets(where)) {
+        if (_IsAttached(view)) view->MouseDown(where - view->_OffsetInWindow());
+    }
+}
+
+void BWindow::_HandleMouseUp(BMessage* message) {
+    BPoint where = _EventWhere(message);
+    for (BView* view : _ButtonTargets(where)) {
+        if (_IsAttached(view)) view->MouseUp(where - view->_OffsetInWindow());
+    }
+    if (message->GetInt32("buttons", 0) == 0) {
+        for (BView* view : _AllViews()) {
+            view->fMouseEventMask = 0;
+            view->fMouseEventOptions = 0;
+        }
+    }
+}
+
+// The view under the pointer learns of entering, moving inside and leaving it. Views that asked
+// for pointer events get every move, with the transit worked out from their own bounds.
+void BWindow::_HandleMouseMoved(BMessage* message) {
+    BPoint where = _EventWhere(message);
+    BView* hit = Bounds().Contains(where) ? FindView(where) : nullptr;
+    if (hit && hit->_WantsPointer()) hit = nullptr;  // served below, by its bounds
+
+    struct Delivery {
+        BView* view;
+        uint32 transit;
+    };
+    std::vector<Delivery> deliveries;
+    if (fLastMouseView && fLastMouseView != hit && !fLastMouseView->_WantsPointer()) {
+        fLastMouseView->fPointerInside = false;
+        deliveries.push_back({fLastMouseView, B_EXITED_VIEW});
+    }
+    fLastMouseView = hit;
+    if (hit) {
+        deliveries.push_back({hit, hit->fPointerInside ? B_INSIDE_VIEW : B_ENTERED_VIEW});
+        hit->fPointerInside = true;
+    }
+    for (BView* view : _PointerViews()) {
+        bool inside = view->_VisibleInWindow().Contains(where);
+        uint32 transit = inside ? (view->fPointerInside ? B_INSIDE_VIEW : B_ENTERED_VIEW)
+                                : (view->fPointerInside ? B_EXITED_VIEW : B_OUTSIDE_VIEW);
+        view->fPointerInside = inside;
+        deliveries.push_back({view, transit});
+    }
+    for (const Delivery& delivery : deliveries) {
+        if (_IsAttached(delivery.view))
+            delivery.view->MouseMoved(where - delivery.view->_OffsetInWindow(), delivery.transit,
+                                      nullptr);
+    }
+}
+
+void BWindow::_PostFreshPointer() {
+    if (_PointerViews().empty()) return;
+    kit::Display& display = kit::Display::Get();
+    BPoint screen = display.PointerPosition();
+    BMessage moved(B_MOUSE_MOVED);
+    moved.AddPoint("where", screen - fFrame.LeftTop());
+    moved.AddPoint("screen_where", screen);
+    moved.AddInt32("buttons", int32(display.PointerButtons()));
+    moved.AddInt32("modifiers", int32(display.Modifiers()));
+    moved.AddInt64("when", system_time());
+    if (fCoalesceMoves.load(std::memory_order_acquire))
+        (void)PostCoalesced(&moved, nullptr);
+    else
+        (void)BMessenger(nullptr, this).SendMessage(&moved, static_cast<BHandler*>(nullptr), 0);
+}
+
+// --- Keys and focus
+
+void BWindow::_HandleKey(BMessage* message, bool down) {
+    const char* bytes = "";
+    if (message->FindString("bytes", &bytes) != B_OK || !bytes) bytes = "";
+    int32 length = int32(std::strlen(bytes));
+    uint32 mods = uint32(message->GetInt32("modifiers", 0));
+
+    if (bytes[0] == B_TAB && (mods & (B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY)) == 0) {
+        if (down) _NavigateFocus((mods & B_SHIFT_KEY) == 0);
+        return;
+    }
+    std::vector<BView*> targets;
+    BView* target = fFocus;
+    if (bytes[0] == B_ENTER && fDefaultButtonView && !fDefaultButtonView->IsHidden())
+        target = fDefaultButtonView;
+    if (target) targets.push_back(target);
+    for (BView* view : _AllViews()) {
+        if ((view->EventMask() & B_KEYBOARD_EVENTS) && view != target) targets.push_back(view);
+    }
+    for (BView* view : targets) {
+        if (!_IsAttached(view)) continue;
+        if (down)
+            view->KeyDown(bytes, length);
+        else
+            view->KeyUp(bytes, length);
+    }
+}
+
+void BWindow::_NavigateFocus(bool forward) {
+    std::vector<BView*> navigable;
+    for (BView* view : _AllViews()) {
+        if ((view->Flags() & B_NAVIGABLE) && !view->IsHidden()) navigable.push_back(view);
+    }
+    if (navigable.empty()) return;
+    auto it = std::find(navigable.begin(), navigable.end(), fFocus);
+    BView* next;
+    if (it == navigable.end())
+        next = forward ? navigable.front() : navigable.back();
+    else if (forward)
+        next = (it + 1 == navigable.end()) ? navigable.front() : *(it + 1);
+    else
+        next = (it == navigable.begin()) ? navigable.back() : *(it - 1);
+    next->MakeFocus(true);
+}
+
+// --- The window's own state, as the display reports it
+
+void BWindow::_HandleActivated(BMessage* message) {
+    bool active = message->GetBool("active", false);
+    if (active == fActive) return;
+    fActive = active;
+    WindowActivated(active);
+    for (BView* view : _AllViews()) {
+        if (_IsAttached(view)) view->WindowActivated(active);
+    }
+}
+
+// A report that confirms one of our own requests is not news; one that differs (the window
+// manager placed the window elsewhere, or the user moved it) becomes the frame.
+void BWindow::_HandleMoved(BMessage* message) {
+    BPoint where;
+    if (message->FindPoint("where", &where) != B_OK) return;
+    auto it = std::find(fPendingMoves.begin(), fPendingMoves.end(), where);
+    if (it != fPendingMoves.end()) {
+        fPendingMoves.erase(fPendingMoves.begin(), it + 1);
+        if (!fPendingMoves.empty()) return;  // a later request is still on its way
+    } else {
+        fPendingMoves.clear();
+        if (where != fFrame.LeftTop()) {
+            fFrame.OffsetTo(where);
+            _PostFreshPointer();
+        }
+    }
+    FrameMoved(where);
+}
+
+void BWindow::_HandleResized(BMessage* message) {
+    float width, height;
+    if (message->FindFloat("width", &width) != B_OK ||
+        message->FindFloat("height", &height) != B_OK)
+        return;
+    BPoint size(width, height);
+    auto it = std::find(fPendingSizes.begin(), fPendingSizes.end(), size);
+    if (it != fPendingSizes.end()) {
+        fPendingSizes.erase(fPendingSizes.begin(), it + 1);
+        if (!fPendingSizes.empty()) return;
+    } else {
+        fPendingSizes.clear();
+        if (width != fFrame.Width() || height != fFrame.Height()) _SetSize(width, height);
+    }
+    FrameResized(width, height);
+}
