@@ -132,13 +132,14 @@ protected:
 private:
     enum class QuitMode { kNone, kOwnThread, kOtherThread };
 
+    void _Init();
     static int32 _ThreadEntry(void* looper);
     status_t _Post(BMessage* message, BHandler* handler, BHandler* replyTo, bool coalesce);
     void _Loop();
     void _DispatchOne(BMessage* message);
     BHandler* _ResolveTarget(int32 token);
     BHandler* _ApplyFilters(BMessage* message, BHandler* target);
-    void _QuitFromOtherThread();
+    void _StopThread();
     void _Teardown();
 
     std::shared_ptr<LooperPort> fPort;

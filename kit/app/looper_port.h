@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -14,6 +15,20 @@
 #include "kit/support/support_defs.h"
 
 class BMessage;
+
+// Waits on `condition` until `ready()` holds, for at most `timeout` microseconds
+// (B_INFINITE_TIMEOUT, or anything beyond a century: for ever, which also keeps the clock
+// arithmetic from overflowing). Returns ready().
+template <typename Predicate>
+bool wait_microseconds(std::condition_variable& condition, std::unique_lock<std::mutex>& guard,
+                       bigtime_t timeout, Predicate ready) {
+    constexpr bigtime_t kCentury = 100LL * 365 * 24 * 3600 * 1000000;
+    if (timeout >= kCentury) {
+        condition.wait(guard, ready);
+        return true;
+    }
+    return condition.wait_for(guard, std::chrono::microseconds(timeout < 0 ? 0 : timeout), ready);
+}
 
 class LooperPort {
 public:

@@ -6,6 +6,8 @@
 // thread with the looper locked.
 #pragma once
 
+#include <vector>
+
 #include "kit/support/support_defs.h"
 
 class BHandler;
@@ -64,6 +66,10 @@ public:
     // Kit-internal: whether the filter looks at `message`, and running it.
     bool _Matches(const BMessage* message) const;
     filter_result _Run(BMessage* message, BHandler** target);
+    // Kit-internal: adding to and taking from the list that `owner` keeps. Adding a filter that
+    // belongs to somebody already does nothing.
+    static void _AddTo(std::vector<BMessageFilter*>& list, BMessageFilter* filter, BHandler* owner);
+    static bool _TakeFrom(std::vector<BMessageFilter*>& list, BMessageFilter* filter);
 
 private:
     friend class BHandler;

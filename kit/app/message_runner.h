@@ -42,7 +42,7 @@ public:
 
 private:
     void _Start(BMessenger target, const BMessage* message, bigtime_t interval, int32 count,
-                BMessenger replyTo, bool detached);
+                BMessenger replyTo);
 
     int32 fId = -1;
     status_t fStatus = B_NO_INIT;

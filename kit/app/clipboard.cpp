@@ -1,0 +1,101 @@
+#include "kit/app/clipboard.h"
+
+#include <mutex>
+
+#include "kit/app/clipboard_backend.h"
+#include "kit/app/message.h"
+
+namespace {
+
+// The store used until a display installs the system's.
+class InProcessClipboard final : public ClipboardBackend {
+public:
+    status_t Store(const BMessage& data) override {
+        fData = data;
+        return B_OK;
+    }
+    status_t Load(BMessage* data) override {
+        *data = fData;
+        return B_OK;
+    }
+
+private:
+    BMessage fData;
+};
+
+// The installed backend. Calls into it are serialised, so a backend need not be thread-safe.
+class BackendSlot {
+public:
+    static BackendSlot& Default() {
+        static BackendSlot* slot = new BackendSlot;
+        return *slot;
+    }
+
+    void Install(std::unique_ptr<ClipboardBackend> backend) {
+        std::lock_guard<std::mutex> guard(fMutex);
+        fBackend = backend ? std::move(backend) : std::make_unique<InProcessClipboard>();
+    }
+    status_t Store(const BMessage& data) {
+        std::lock_guard<std::mutex> guard(fMutex);
+        return fBackend->Store(data);
+    }
+    status_t Load(BMessage* data) {
+        std::lock_guard<std::mutex> guard(fMutex);
+        return fBackend->Load(data);
+    }
+
+private:
+    BackendSlot() : fBackend(std::make_unique<InProcessClipboard>()) {}
+
+    std::mutex fMutex;
+    std::unique_ptr<ClipboardBackend> fBackend;
+};
+
+}  // namespace
+
+void set_clipboard_backend(std::unique_ptr<ClipboardBackend> backend) {
+    BackendSlot::Default().Install(std::move(backend));
+}
+
+BClipboard::BClipboard(const char* name)
+    : fName(name ? name : ""), fData(std::make_unique<BMessage>()) {}
+
+BClipboard::~BClipboard() = default;
+
+bool BClipboard::Lock() {
+    if (!fLock.Lock()) return false;
+    if (fLock.CountLocks() == 1) (void)Revert();
+    return true;
+}
+
+void BClipboard::Unlock() { fLock.Unlock(); }
+
+bool BClipboard::IsLocked() const { return fLock.IsLocked(); }
+
+BMessage* BClipboard::Data() const { return fLock.IsLocked() ? fData.get() : nullptr; }
+
+status_t BClipboard::Clear() {
+    if (!fLock.IsLocked()) return B_NOT_ALLOWED;
+    fData->MakeEmpty();
+    return B_OK;
+}
+
+status_t BClipboard::Commit() {
+    if (!fLock.IsLocked()) return B_NOT_ALLOWED;
+    const status_t status = BackendSlot::Default().Store(*fData);
+    if (status == B_OK) ++fCommits;
+    return status;
+}
+
+status_t BClipboard::Revert() {
+    if (!fLock.IsLocked()) return B_NOT_ALLOWED;
+    BMessage current;
+    const status_t status = BackendSlot::Default().Load(&current);
+    *fData = status == B_OK ? std::move(current) : BMessage();
+    return status;
+}
+
+BClipboard* ClipboardAccess::Get() {
+    static BClipboard* clipboard = new BClipboard("system");
+    return clipboard;
+}

@@ -1,0 +1,126 @@
+#include "kit/app/looper_port.h"
+
+#include <chrono>
+
+#include "kit/app/message.h"
+#include "kit/app/message_delivery.h"
+#include "kit/support/thread.h"
+
+namespace {
+
+int32 target_of(const BMessage& message) {
+    const auto& delivery = message._Delivery();
+    return delivery ? delivery->target : BMessenger::kNullToken;
+}
+
+}  // namespace
+
+LooperPort::LooperPort(int32 capacity) : fCapacity(capacity > 0 ? size_t(capacity) : 1) {}
+
+LooperPort::~LooperPort() { _Abandon(fQueue); }
+
+status_t LooperPort::Push(std::unique_ptr<BMessage>& message, bigtime_t timeout, bool coalesce) {
+    std::unique_ptr<BMessage> replaced;  // deleted after the queue's lock is released
+    std::unique_lock<std::mutex> guard(fMutex);
+    if (!fAccepting) return B_BAD_PORT_ID;
+    if (coalesce) {
+        const int32 target = target_of(*message);
+        for (auto it = fQueue.rbegin(); it != fQueue.rend(); ++it) {
+            if ((*it)->what == message->what && target_of(**it) == target) {
+                replaced = std::move(*it);
+                *it = std::move(message);
+                return B_OK;
+            }
+        }
+    }
+    if (fQueue.size() >= fCapacity) {
+        // The looper's own thread would wait for itself.
+        if (timeout <= 0 || thread.load(std::memory_order_relaxed) == find_thread(nullptr))
+            return B_WOULD_BLOCK;
+        const bool room = wait_microseconds(fNotFull, guard, timeout,
+                                   [this] { return !fAccepting || fQueue.size() < fCapacity; });
+        if (!fAccepting) return B_BAD_PORT_ID;
+        if (!room) return B_TIMED_OUT;
+    }
+    fQueue.push_back(std::move(message));
+    guard.unlock();
+    fNotEmpty.notify_one();
+    return B_OK;
+}
+
+status_t LooperPort::PushFront(std::unique_ptr<BMessage> message) {
+    std::unique_lock<std::mutex> guard(fMutex);
+    if (!fAccepting) return B_BAD_PORT_ID;
+    fQueue.push_front(std::move(message));
+    guard.unlock();
+    fNotEmpty.notify_one();
+    return B_OK;
+}
+
+std::unique_ptr<BMessage> LooperPort::Pop() {
+    std::unique_lock<std::mutex> guard(fMutex);
+    fNotEmpty.wait(guard, [this] { return !fQueue.empty() || !fAccepting || fInterrupted; });
+    if (fInterrupted) {
+        fInterrupted = false;
+        return nullptr;
+    }
+    if (!fAccepting) return nullptr;
+    const bool wasFull = fQueue.size() >= fCapacity;
+    std::unique_ptr<BMessage> message = std::move(fQueue.front());
+    fQueue.pop_front();
+    fDispatching = true;
+    guard.unlock();
+    if (wasFull) fNotFull.notify_all();
+    return message;
+}
+
+void LooperPort::EndDispatch() {
+    std::lock_guard<std::mutex> guard(fMutex);
+    fDispatching = false;
+    if (fQueue.empty()) fIdle.notify_all();
+}
+
+bool LooperPort::IsEmpty() const {
+    std::lock_guard<std::mutex> guard(fMutex);
+    return fQueue.empty();
+}
+
+void LooperPort::Interrupt() {
+    {
+        std::lock_guard<std::mutex> guard(fMutex);
+        fInterrupted = true;
+    }
+    fNotEmpty.notify_one();
+}
+
+void LooperPort::StopAccepting() {
+    std::deque<std::unique_ptr<BMessage>> dropped;
+    {
+        std::lock_guard<std::mutex> guard(fMutex);
+        fAccepting = false;
+        dropped.swap(fQueue);
+    }
+    fNotEmpty.notify_all();
+    fNotFull.notify_all();
+    fIdle.notify_all();
+    _Abandon(dropped);
+}
+
+bool LooperPort::IsAccepting() const {
+    std::lock_guard<std::mutex> guard(fMutex);
+    return fAccepting;
+}
+
+bool LooperPort::WaitUntilIdle(bigtime_t timeout) {
+    std::unique_lock<std::mutex> guard(fMutex);
+    wait_microseconds(fIdle, guard, timeout,
+             [this] { return !fAccepting || (fQueue.empty() && !fDispatching); });
+    return fAccepting && fQueue.empty() && !fDispatching;
+}
+
+void LooperPort::_Abandon(std::deque<std::unique_ptr<BMessage>>& messages) {
+    for (auto& message : messages) {
+        if (auto& delivery = message->_Delivery()) delivery->unansweredStatus = B_BAD_PORT_ID;
+    }
+    messages.clear();
+}
