@@ -1,8 +1,8 @@
 // Pixel storage for BBitmap: size by the coordinate rule, rows padded unless contiguous.
 #include "kit/interface/bitmap.h"
 
+#include <cstdlib>
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -35,7 +35,7 @@ BBitmap::BBitmap(const BBitmap& source)
       fStatus(source.fStatus) {
     if (!source.fBits) return;
     size_t length = size_t(source.BitsLength());
-    fBits.reset(new (std::nothrow) uint8[length]);
+    fBits.reset(static_cast<uint8*>(std::malloc(length)));
     if (!fBits) {
         fStatus = B_NO_MEMORY;
         fWidth = fHeight = fBytesPerRow = 0;
@@ -45,6 +45,8 @@ BBitmap::BBitmap(const BBitmap& source)
 }
 
 BBitmap::~BBitmap() = default;
+
+void BBitmap::FreeBits::operator()(uint8* bits) const { std::free(bits); }
 
 void BBitmap::_Allocate(BRect bounds, uint32 flags, color_space space, int32 bytesPerRow) {
     fFlags = flags;
@@ -68,12 +70,14 @@ void BBitmap::_Allocate(BRect bounds, uint32 flags, color_space space, int32 byt
         fStatus = B_BAD_VALUE;
         return;
     }
-    fBits.reset(new (std::nothrow) uint8[size_t(length)]);
+    // calloc: large bitmaps get pages the system zeroes on first touch, so a picture that
+    // claims a large size and then fails to decode costs little memory.
+    fBits.reset(static_cast<uint8*>(std::calloc(size_t(length), 1)));
     if (!fBits) {
         fStatus = B_NO_MEMORY;
         return;
     }
-    std::memset(fBits.get(), (flags & B_BITMAP_CLEAR_TO_WHITE) ? 0xff : 0, size_t(length));
+    if (flags & B_BITMAP_CLEAR_TO_WHITE) std::memset(fBits.get(), 0xff, size_t(length));
     fWidth = pixels.Width();
     fHeight = pixels.Height();
     fBytesPerRow = int32(row);

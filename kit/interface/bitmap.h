@@ -64,7 +64,10 @@ public:
 private:
     void _Allocate(BRect bounds, uint32 flags, color_space space, int32 bytesPerRow);
 
-    std::unique_ptr<uint8[]> fBits;
+    struct FreeBits {
+        void operator()(uint8* bits) const;
+    };
+    std::unique_ptr<uint8[], FreeBits> fBits;
     int32 fWidth = 0;
     int32 fHeight = 0;
     int32 fBytesPerRow = 0;

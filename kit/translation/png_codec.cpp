@@ -77,7 +77,7 @@ BBitmap* decode(const void* data, size_t length) {
     int depth = 0, type = 0, interlace = 0;
     png_get_IHDR(png, info, &width, &height, &depth, &type, &interlace, nullptr, nullptr);
     if (width == 0 || height == 0 || width > PngCodec::kMaxPngSide ||
-        height > PngCodec::kMaxPngSide)
+        height > PngCodec::kMaxPngSide || uint64(width) * height > PngCodec::kMaxPngPixels)
         png_error(png, "size");
 
     // Every colour type ends as 8-bit blue, green, red, alpha.

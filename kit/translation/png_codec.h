@@ -3,8 +3,8 @@
 // Decoding accepts every PNG colour type and depth (palette, grey, grey with alpha, RGB, RGBA,
 // 1 to 16 bits, tRNS transparency, interlaced) and gives a B_RGBA32 bitmap: memory order blue,
 // green, red, alpha, not premultiplied; 16-bit samples keep their high byte. Nothing malformed
-// crashes or leaks: any libpng error, a truncated stream, or a side of more than
-// kMaxPngSide pixels gives null.
+// crashes or leaks: any libpng error, a truncated stream, a side of more than kMaxPngSide
+// pixels or more than kMaxPngPixels pixels in all gives null.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +18,7 @@ class BBitmap;
 class PngCodec {
 public:
     static constexpr uint32 kMaxPngSide = 16384;
+    static constexpr uint64 kMaxPngPixels = uint64(1) << 25;  // 128 MB of B_RGBA32
 
     static std::unique_ptr<BBitmap> DecodeFile(const char* path);
     static std::unique_ptr<BBitmap> DecodeMemory(const void* data, size_t length);
