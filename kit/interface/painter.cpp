@@ -351,6 +351,8 @@ void Painter::StrokeLine(BPoint from, BPoint to, const pattern& p) {
     if (!fBits) return;
     BPoint a = _ToTarget(from);
     BPoint b = _ToTarget(to);
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
+        return;
     int32 x0 = pixel_of(a.x), y0 = pixel_of(a.y), x1 = pixel_of(b.x), y1 = pixel_of(b.y);
     int32 lo, hi;
     pen_extent(fPenSize, &lo, &hi);
@@ -360,20 +362,23 @@ void Painter::StrokeLine(BPoint from, BPoint to, const pattern& p) {
                        p);
         return;
     }
-    // Only the part that can reach the target is walked, so far-away end points cost nothing
-    // beyond the clipping.
+    std::vector<Span> spans;
+    _LineSpans(a, b, &spans);
+    if (hi > lo) normalize_spans(&spans);
+    _FillSpans(spans.data(), spans.size(), p);
+}
+
+void Painter::_LineSpans(BPoint a, BPoint b, std::vector<Span>* spans) const {
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
+        return;
     clipping_rect frame = fClip.FrameInt();
     if (!frame.IsValid()) return;
-    std::vector<Span> spans;
-    auto plot = [&](int32 x, int32 y) {
-        if (y + hi < frame.top || y + lo > frame.bottom || x + hi < frame.left ||
-            x + lo > frame.right) {
-            return;
-        }
-        for (int32 row = y + lo; row <= y + hi; row++) spans.push_back({row, x + lo, x + hi});
-    };
+    int32 x0 = pixel_of(a.x), y0 = pixel_of(a.y), x1 = pixel_of(b.x), y1 = pixel_of(b.y);
+    int32 lo, hi;
+    pen_extent(fPenSize, &lo, &hi);
     if (std::max(std::abs(int64(x1) - x0), std::abs(int64(y1) - y0)) > 4 * (fWidth + fHeight)) {
-        // Shorten an absurdly long line to the segment crossing the target (plus the pen).
+        // Only the part of an absurdly long line that crosses the target (with the pen's
+        // margin) is walked, so far-away end points cost nothing.
         double margin = hi - lo + 2;
         double t0 = 0, t1 = 1;
         auto clip = [&](double p0, double d, double lower, double upper) {
@@ -393,9 +398,13 @@ void Painter::StrokeLine(BPoint from, BPoint to, const pattern& p) {
         int32 nx1 = int32(std::lround(x0 + t1 * dx)), ny1 = int32(std::lround(y0 + t1 * dy));
         x0 = nx0; y0 = ny0; x1 = nx1; y1 = ny1;
     }
-    bresenham(x0, y0, x1, y1, plot);
-    if (hi > lo) normalize_spans(&spans);
-    _FillSpans(spans.data(), spans.size(), p);
+    bresenham(x0, y0, x1, y1, [&](int32 x, int32 y) {
+        if (y + hi < frame.top || y + lo > frame.bottom || x + hi < frame.left ||
+            x + lo > frame.right) {
+            return;
+        }
+        for (int32 row = y + lo; row <= y + hi; row++) spans->push_back({row, x + lo, x + hi});
+    });
 }
 
 void Painter::_FillRoundShape(BRect rect, float xRadius, float yRadius, bool outline,
@@ -485,10 +494,13 @@ void Painter::StrokeEllipse(BRect rect, const pattern& p) {
 void Painter::FillTriangle(BPoint a, BPoint b, BPoint c, const pattern& p) {
     if (!fBits) return;
     BPoint v[3] = {_ToTarget(a), _ToTarget(b), _ToTarget(c)};
+    for (const BPoint& corner : v) {
+        if (!std::isfinite(corner.x) || !std::isfinite(corner.y)) return;
+    }
     float minY = std::min({v[0].y, v[1].y, v[2].y});
     float maxY = std::max({v[0].y, v[1].y, v[2].y});
     clipping_rect frame = fClip.FrameInt();
-    if (!frame.IsValid() || !(minY == minY) || !(maxY == maxY)) return;
+    if (!frame.IsValid()) return;
     int32 firstRow = std::max(frame.top, int32(std::max(std::ceil(minY - 1e-4f), -1e9f)));
     int32 lastRow = std::min(frame.bottom, int32(std::min(std::floor(maxY + 1e-4f), 1e9f)));
     std::vector<Span> spans;
@@ -518,20 +530,14 @@ void Painter::FillTriangle(BPoint a, BPoint b, BPoint c, const pattern& p) {
 
 void Painter::StrokeTriangle(BPoint a, BPoint b, BPoint c, const pattern& p) {
     if (!fBits) return;
-    // The three lines share their corners: gather their pixels first so each is drawn once.
-    int32 lo, hi;
-    pen_extent(fPenSize, &lo, &hi);
-    std::vector<Span> spans;
-    BPoint v[3] = {_ToTarget(a), _ToTarget(b), _ToTarget(c)};
-    for (int e = 0; e < 3; e++) {
-        BPoint p0 = v[e], p1 = v[(e + 1) % 3];
-        bresenham(pixel_of(p0.x), pixel_of(p0.y), pixel_of(p1.x), pixel_of(p1.y),
-                  [&](int32 x, int32 y) {
-                      if (y + hi < 0 || y + lo >= fHeight || x + hi < 0 || x + lo >= fWidth) return;
-                      for (int32 row = y + lo; row <= y + hi; row++)
-                          spans.push_back({row, x + lo, x + hi});
-                  });
+    for (const BPoint& corner : {a, b, c}) {
+        if (!std::isfinite(corner.x) || !std::isfinite(corner.y)) return;
     }
+    // The three lines share their corners: gather their pixels first so each is drawn once.
+    std::vector<Span> spans;
+    _LineSpans(a + fOrigin, b + fOrigin, &spans);
+    _LineSpans(b + fOrigin, c + fOrigin, &spans);
+    _LineSpans(c + fOrigin, a + fOrigin, &spans);
     normalize_spans(&spans);
     _FillSpans(spans.data(), spans.size(), p);
 }
@@ -560,7 +566,7 @@ void Painter::DrawBitmap(const BBitmap* bitmap, BRect source, BRect destination)
     if (space != B_RGB32 && space != B_RGBA32) return;
     double srcW = double(source.right) - source.left + 1;
     double srcH = double(source.bottom) - source.top + 1;
-    if (!(srcW > 0) || !(srcH > 0)) return;
+    if (!std::isfinite(srcW) || !std::isfinite(srcH) || !(srcW > 0) || !(srcH > 0)) return;
     destination.OffsetBy(fOrigin);
     clipping_rect dst = pixel_rect(destination);
     clipping_rect frame = fClip.FrameInt();

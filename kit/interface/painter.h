@@ -41,6 +41,8 @@
 // A Painter is used by one thread at a time.
 #pragma once
 
+#include <vector>
+
 #include "kit/interface/font.h"
 #include "kit/interface/graphics_defs.h"
 #include "kit/interface/region.h"
@@ -154,6 +156,9 @@ private:
     void _FillSpan(int32 y, int32 x0, int32 x1, const pattern& p);
     void _FillSpans(const Span* spans, size_t count, const pattern& p);
     void _FillPixelRect(clipping_rect rect, const pattern& p);
+    // The pixels of a line between two target points, with the pen, limited to the clipping
+    // frame (unsorted; neighbouring pen squares overlap).
+    void _LineSpans(BPoint a, BPoint b, std::vector<Span>* spans) const;
     void _FillRoundShape(BRect rect, float xRadius, float yRadius, bool outline,
                          const pattern& p);
     void _UpdateClip();

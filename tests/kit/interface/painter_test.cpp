@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "kit/interface/bitmap.h"
@@ -345,6 +346,39 @@ TEST(PainterBitmaps, ModesWithBitmapSources) {
     magic.P().DrawBitmap(&rgb, BPoint(0, 0));
     EXPECT_EQ(magic.At(0, 0), under);
     EXPECT_EQ(magic.At(1, 0), (rgb_color{3, 2, 1, 255}));
+}
+
+}  // namespace
+
+namespace {
+
+// Coordinates from arithmetic gone wrong must neither crash nor draw out of place (the
+// sanitizer builds also check the float to integer conversions on the way).
+TEST(PainterShapes, NonsenseCoordinatesDrawNothing) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::unique_ptr<BBitmap> source(NumberedBitmap(3, 3));
+    Canvas canvas(6, 6);
+    Painter& p = canvas.P();
+    p.FillRect(BRect(nan, 0, 3, 3));
+    p.StrokeRect(BRect(0, nan, 3, 3));
+    p.StrokeLine(BPoint(nan, 1), BPoint(3, 3));
+    p.StrokeLine(BPoint(1, 1), BPoint(inf, 3));
+    p.FillRoundRect(BRect(0, 0, nan, 5), 2, 2);
+    p.FillTriangle(BPoint(0, 0), BPoint(nan, 5), BPoint(5, 5));
+    p.StrokeTriangle(BPoint(0, 0), BPoint(nan, 5), BPoint(5, 5));
+    p.DrawBitmap(source.get(), BRect(nan, 0, 2, 2), BRect(0, 0, 5, 5));
+    p.DrawBitmap(source.get(), BRect(0, 0, 2, 2), BRect(0, nan, 5, 5));
+    p.DrawString("x", BPoint(nan, 3));
+    EXPECT_EQ(canvas.Picture(), Rows({"......", "......", "......", "......", "......",
+                                      "......"}));
+
+    // Enormous but real coordinates are clipped, not walked pixel by pixel.
+    p.StrokeLine(BPoint(-1e30f, 2), BPoint(1e30f, 2));
+    p.StrokeTriangle(BPoint(-1e30f, -1e30f), BPoint(1e30f, 1e30f), BPoint(-1e30f, 1e30f));
+    p.FillRoundRect(BRect(-1e30f, 4, 1e30f, 5), 1e30f, 0.5f);
+    p.DrawBitmap(source.get(), BRect(0, 0, 2, 2), BRect(-1e9f, -1e9f, 1e9f, 1e9f));
+    EXPECT_EQ(canvas.At(0, 0).red, 11);  // the middle of the source covers the whole target
 }
 
 }  // namespace
