@@ -24,8 +24,9 @@ void print_line(const char* text) {
     std::fflush(stdout);
 }
 
+// The line of a field that did not load, naming `what` it holds.
 void print_load_failure(const char* what) {
-    std::printf("%s%s", kLoadPrefix, what);
+    std::printf("%sFailed to load %s from settings file. Using default\n", kLoadPrefix, what);
     std::fflush(stdout);
 }
 
@@ -59,35 +60,22 @@ void SpyglintSettings::_load() {
         return;
     }
 
-    // Each lookup goes through a copy, so that a failed one cannot leave half a value behind.
-    bool flag = false;
-    if (fMessage.FindBool(kEyeHex, &flag) == B_OK)
-        fEyedropperUseHex = flag;
-    else
-        print_load_failure("Failed to load eyedropper copy mode from settings file. Using default\n");
-    if (fMessage.FindBool(kEyeClickToQuit, &flag) == B_OK)
-        fEyedropperClickToQuit = flag;
-    else
-        print_load_failure("Failed to load eyedropper exit mode from settings file. Using default\n");
-    if (fMessage.FindBool(kMagClickToQuit, &flag) == B_OK)
-        fMagnifyClickToQuit = flag;
-    else
-        print_load_failure("Failed to load magnify exit mode from settings file. Using default\n");
-    BRect rect;
-    if (fMessage.FindRect(kMagWindow, &rect) == B_OK)
-        fMagnifyWindowSize = rect;
-    else
-        print_load_failure("Failed to load window size from settings file. Using default\n");
-    double level = 0.0;
-    if (fMessage.FindDouble(kMagLevel, &level) == B_OK)
-        fMagnifyLevel = level;
-    else
-        print_load_failure("Failed to load magnification level from settings file. Using default\n");
-    BPath appPath;
-    if (fMessage.FindFlat(kAppPath, &appPath) == B_OK)
-        fAppPath = appPath;
-    else
-        print_load_failure("Failed to load application path.\n");
+    // A failed lookup leaves its member alone (the message and BPath both promise that), so the
+    // default stays and the other fields are still read.
+    if (fMessage.FindBool(kEyeHex, &fEyedropperUseHex) != B_OK)
+        print_load_failure("eyedropper copy mode");
+    if (fMessage.FindBool(kEyeClickToQuit, &fEyedropperClickToQuit) != B_OK)
+        print_load_failure("eyedropper exit mode");
+    if (fMessage.FindBool(kMagClickToQuit, &fMagnifyClickToQuit) != B_OK)
+        print_load_failure("magnify exit mode");
+    if (fMessage.FindRect(kMagWindow, &fMagnifyWindowSize) != B_OK)
+        print_load_failure("window size");
+    if (fMessage.FindDouble(kMagLevel, &fMagnifyLevel) != B_OK)
+        print_load_failure("magnification level");
+    if (fMessage.FindFlat(kAppPath, &fAppPath) != B_OK) {
+        std::printf("%sFailed to load application path.\n", kLoadPrefix);
+        std::fflush(stdout);
+    }
 
     fFile.Unset();
 }

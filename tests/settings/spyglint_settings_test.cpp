@@ -276,7 +276,7 @@ TEST_F(SettingsTest, SettersReachTheNextStore) {
     EXPECT_EQ(Reload(), changed);
 }
 
-TEST_F(SettingsTest, TheStoreDestroyedLastWinsEvenUntouched) {
+TEST_F(SettingsTest, UntouchedStoreRewritesTheSameValues) {
     BMessage message;
     AddFields(&message, kStored);
     WriteMessage(message);
@@ -284,6 +284,17 @@ TEST_F(SettingsTest, TheStoreDestroyedLastWinsEvenUntouched) {
     ASSERT_EQ(stat(fFile.c_str(), &before), 0);
     const std::string bytes = ReadWholeFile(fFile);
 
+    EXPECT_EQ(Reload(), kStored);
+    struct stat after;
+    ASSERT_EQ(stat(fFile.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "a new file took the old one's place";
+    EXPECT_EQ(ReadWholeFile(fFile), bytes);
+}
+
+TEST_F(SettingsTest, TheStoreDestroyedLastWinsEvenUntouched) {
+    BMessage message;
+    AddFields(&message, kStored);
+    WriteMessage(message);
     StdoutCapture capture;
     {
         SpyglintSettings untouched;
@@ -291,13 +302,9 @@ TEST_F(SettingsTest, TheStoreDestroyedLastWinsEvenUntouched) {
             SpyglintSettings changing;
             changing.SetMagnifyLevel(9.0);
         }
+        ASSERT_EQ(Reload().level, 9.0);
     }
     EXPECT_EQ(capture.Finish(), "");
-    // The untouched store rewrote the file (a new file took its place) with its own values.
-    struct stat after;
-    ASSERT_EQ(stat(fFile.c_str(), &after), 0);
-    EXPECT_NE(after.st_ino, before.st_ino);
-    EXPECT_EQ(ReadWholeFile(fFile), bytes);
     EXPECT_EQ(Reload(), kStored);
 }
 
