@@ -55,6 +55,10 @@ status_t BAtomicFile::SetTo(const char* path) {
     const std::string folder = storage_path::parent(targetPath);
     if (folder.empty())
         return fStatus = B_BAD_VALUE;  // the root folder is no file
+    // A rename needs only the folder's permission; the file's own must still count, or a file
+    // made read-only would be overwritten all the same.
+    if (target.Exists() && faccessat(AT_FDCWD, targetPath.c_str(), W_OK, AT_EACCESS) != 0)
+        return fStatus = status_from_errno(errno);
 
     std::string name = temporary_template(folder, storage_path::leaf(targetPath));
     std::vector<char> buffer(name.begin(), name.end());

@@ -21,8 +21,9 @@ public:
     ~BAtomicFile();
 
     // Starts replacing the file at `path` (which need not exist yet; its folder must). Errors:
-    // B_BAD_VALUE for a null or empty path, B_LINK_LIMIT for a loop of links, and the error of
-    // creating the temporary file (B_ENTRY_NOT_FOUND for a missing folder, B_PERMISSION_DENIED...).
+    // B_BAD_VALUE for a null or empty path, B_LINK_LIMIT for a loop of links, B_PERMISSION_DENIED
+    // for an existing file this process may not write, and the error of creating the temporary
+    // file (B_ENTRY_NOT_FOUND for a missing folder, B_PERMISSION_DENIED...).
     [[nodiscard]] status_t SetTo(const char* path);
     status_t InitCheck() const { return fStatus; }
 

@@ -91,4 +91,26 @@ TEST_F(AtomicFileTest, FailuresKeepTheTargetAndCleanUp) {
     EXPECT_EQ(ListFolder(fScratch.Path()), (Names{"folder", "loop"}));
 }
 
+TEST_F(AtomicFileTest, ReadOnlyFileIsNotReplaced) {
+    const std::string path = fScratch / "settings";
+    WriteWholeFile(path, "old");
+    ASSERT_EQ(chmod(path.c_str(), 0400), 0);
+    // Root may write anything, so root takes the part of another user for this test; the open
+    // folder lets that user make the temporary file, which only the check on the file prevents.
+    ASSERT_EQ(chmod(fScratch.Path().c_str(), 0777), 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(seteuid(65534), 0);
+    }
+    BAtomicFile replacement;
+    const status_t status = replacement.SetTo(path.c_str());
+    if (root) {
+        ASSERT_EQ(seteuid(0), 0);
+    }
+    EXPECT_EQ(status, B_PERMISSION_DENIED);
+    EXPECT_EQ(replacement.Commit(), B_PERMISSION_DENIED);
+    EXPECT_EQ(ReadWholeFile(path), "old");
+    EXPECT_EQ(ListFolder(fScratch.Path()), Names{"settings"});
+}
+
 }  // namespace
