@@ -413,6 +413,19 @@ void HeadlessDisplay::TypeKey(const char* bytes, int32 key) {
     ReleaseKey(bytes, key);
 }
 
+void HeadlessDisplay::RequestClose(const char* title) {
+    BString name(title);
+    _Queue([this, name] {
+        std::vector<WindowState*> order = _StackingOrder();
+        for (auto it = order.rbegin(); it != order.rend(); ++it) {
+            if ((*it)->title == name) {
+                _Post(*it, new BMessage(B_QUIT_REQUESTED));
+                return;
+            }
+        }
+    });
+}
+
 // --- Windows as the display knows them
 
 std::vector<HeadlessDisplay::WindowInfo> HeadlessDisplay::Windows() {

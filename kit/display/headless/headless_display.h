@@ -84,6 +84,8 @@ public:
     void PressKey(const char* bytes, int32 key = 0);
     void ReleaseKey(const char* bytes, int32 key = 0);
     void TypeKey(const char* bytes, int32 key = 0);
+    // The user asks to close the frontmost window of that title (its close button).
+    void RequestClose(const char* title);
     // A tray that goes away undocks its windows (and tells them); one that comes back docks
     // those that asked to be docked again.
     void SetTrayAvailable(bool available);
