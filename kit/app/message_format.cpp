@@ -195,7 +195,10 @@ status_t BMessage::_ReadMessage(const uint8* data, size_t size, int32 depthLeft,
     if (status != B_OK) return status;
     if (size - kHeaderSize != header.bodySize) return B_BAD_DATA;
     const uint8* body = data + kHeaderSize;
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // The fuzzer's own build of this file skips the comparison, or it would never get past it.
     if (crc32(body, header.bodySize) != header.checksum) return B_BAD_DATA;
+#endif
     return _ReadBody(body, header.bodySize, depthLeft, what, fields, depth);
 }
 
