@@ -1,0 +1,522 @@
+#include "kit/display/x11/x11_display.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xinput.h>
+
+#include "kit/app/application.h"
+#include "kit/app/clipboard_backend.h"
+#include "kit/app/message.h"
+#include "kit/display/x11/x11_clipboard.h"
+#include "kit/display/x11/x11_window.h"
+#include "kit/interface/interface_defs.h"
+
+namespace kit::x11 {
+
+namespace {
+
+// How long the application gets to quit its windows after the server went away.
+constexpr int kQuitGraceSeconds = 5;
+
+struct RawEventMask {
+    xcb_input_event_mask_t head;
+    uint32_t bits;
+};
+
+xcb_window_t window_of(xcb_generic_event_t* event) {
+    switch (event->response_type & ~0x80) {
+    case XCB_EXPOSE: return reinterpret_cast<xcb_expose_event_t*>(event)->window;
+    case XCB_CONFIGURE_NOTIFY: return reinterpret_cast<xcb_configure_notify_event_t*>(event)->window;
+    case XCB_MAP_NOTIFY: return reinterpret_cast<xcb_map_notify_event_t*>(event)->window;
+    case XCB_UNMAP_NOTIFY: return reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window;
+    case XCB_REPARENT_NOTIFY: return reinterpret_cast<xcb_reparent_notify_event_t*>(event)->window;
+    case XCB_DESTROY_NOTIFY: return reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window;
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE: return reinterpret_cast<xcb_button_press_event_t*>(event)->event;
+    case XCB_MOTION_NOTIFY: return reinterpret_cast<xcb_motion_notify_event_t*>(event)->event;
+    case XCB_ENTER_NOTIFY:
+    case XCB_LEAVE_NOTIFY: return reinterpret_cast<xcb_enter_notify_event_t*>(event)->event;
+    case XCB_KEY_PRESS:
+    case XCB_KEY_RELEASE: return reinterpret_cast<xcb_key_press_event_t*>(event)->event;
+    case XCB_FOCUS_IN:
+    case XCB_FOCUS_OUT: return reinterpret_cast<xcb_focus_in_event_t*>(event)->event;
+    case XCB_CLIENT_MESSAGE: return reinterpret_cast<xcb_client_message_event_t*>(event)->window;
+    case XCB_PROPERTY_NOTIFY: return reinterpret_cast<xcb_property_notify_event_t*>(event)->window;
+    default: return XCB_WINDOW_NONE;
+    }
+}
+
+xcb_timestamp_t time_of(xcb_generic_event_t* event) {
+    switch (event->response_type & ~0x80) {
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE: return reinterpret_cast<xcb_button_press_event_t*>(event)->time;
+    case XCB_KEY_PRESS:
+    case XCB_KEY_RELEASE: return reinterpret_cast<xcb_key_press_event_t*>(event)->time;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<X11Display> X11Display::Open(const char* displayName, std::string* whyNot) {
+    std::unique_ptr<X11Connection> connection = X11Connection::Open(displayName, whyNot);
+    if (!connection) return nullptr;
+    std::unique_ptr<X11Display> display(new X11Display(std::move(connection)));
+    if (!display->_Start(whyNot)) return nullptr;
+    return display;
+}
+
+X11Display::X11Display(std::unique_ptr<X11Connection> connection)
+    : fConnection(std::move(connection)), fReader(*fConnection) {}
+
+bool X11Display::_Start(std::string* whyNot) {
+    xcb_connection_t* c = fConnection->Raw();
+    fHelper = xcb_generate_id(c);
+    const uint32_t values[] = {1, XCB_EVENT_MASK_PROPERTY_CHANGE};
+    if (!fConnection->Check(
+            xcb_create_window_checked(c, XCB_COPY_FROM_PARENT, fHelper, fConnection->Root(), -1, -1, 1, 1, 0,
+                                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                                      XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values),
+            "creating the display's helper window")) {
+        if (whyNot) *whyNot = "the X display \"" + fConnection->DisplayName() + "\" refused a window";
+        return false;
+    }
+    std::string tray = "_NET_SYSTEM_TRAY_S" + std::to_string(fConnection->ScreenNumber());
+    fTraySelection = fConnection->Intern(tray.c_str());
+    _SelectRootEvents();
+    _LoadKeyboard();
+    fClipboard = std::make_unique<X11Clipboard>(*this);
+    fEventThread = std::thread([this] { _EventLoop(); });
+    return true;
+}
+
+X11Display::~X11Display() {
+    // Hand the clipboard to a clipboard manager while the event thread still answers its
+    // requests, then stop the thread with an event of our own.
+    if (fClipboard && !Lost()) fClipboard->HandOverToManager();
+    fStopping = true;
+    if (fEventThread.joinable()) {
+        if (!fConnection->HasFailed()) {
+            xcb_client_message_event_t wake{};
+            wake.response_type = XCB_CLIENT_MESSAGE;
+            wake.format = 32;
+            wake.window = fHelper;
+            wake.type = (*fConnection)[Atom::_SPYGLINT_WAKE];
+            xcb_send_event(fConnection->Raw(), 0, fHelper, XCB_EVENT_MASK_NO_EVENT,
+                           reinterpret_cast<const char*>(&wake));
+            fConnection->Flush();
+        }
+        fEventThread.join();
+    }
+    fClipboard.reset();
+    if (fKeySymbols) xcb_key_symbols_free(fKeySymbols);
+    if (!fConnection->HasFailed()) {
+        xcb_destroy_window(fConnection->Raw(), fHelper);
+        fConnection->Flush();
+    }
+}
+
+void X11Display::_SelectRootEvents() {
+    xcb_connection_t* c = fConnection->Raw();
+    // Tray managers announce themselves to the root (MANAGER); the root's size follows monitors.
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, fConnection->Root(), XCB_CW_EVENT_MASK, &mask);
+    if (!fConnection->XInputOpcode()) {
+        fprintf(stderr, "X11: the server has no XInput 2; pointer events reach only the program's own windows\n");
+        return;
+    }
+    RawEventMask raw{};
+    raw.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
+    raw.head.mask_len = 1;
+    raw.bits = XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
+               XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS |
+               XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE;
+    fConnection->Check(xcb_input_xi_select_events_checked(c, fConnection->Root(), 1, &raw.head),
+                       "selecting raw input events");
+}
+
+void X11Display::_LoadKeyboard() {
+    xcb_connection_t* c = fConnection->Raw();
+    std::lock_guard<std::mutex> lock(fKeyboardLock);
+    if (fKeySymbols) xcb_key_symbols_free(fKeySymbols);
+    fKeySymbols = xcb_key_symbols_alloc(c);
+    Reply<xcb_get_modifier_mapping_reply_t> mapping(
+        xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr));
+    if (!mapping || !fKeySymbols) {
+        fModifierLayout = ModifierLayout();
+        return;
+    }
+    const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(mapping.get());
+    const int perModifier = mapping->keycodes_per_modifier;
+    std::vector<uint32_t> keysyms[8];
+    for (int index = 0; index < 8; ++index)
+        for (int k = 0; k < perModifier; ++k) {
+            xcb_keycode_t code = keycodes[index * perModifier + k];
+            if (!code) continue;
+            for (int column = 0; column < 4; ++column)
+                if (xcb_keysym_t sym = xcb_key_symbols_get_keysym(fKeySymbols, code, column))
+                    keysyms[index].push_back(sym);
+        }
+    const uint32_t* pointers[8];
+    int counts[8];
+    for (int i = 0; i < 8; ++i) {
+        pointers[i] = keysyms[i].data();
+        counts[i] = int(keysyms[i].size());
+    }
+    fModifierLayout = modifier_layout(pointers, counts);
+}
+
+uint32_t X11Display::KeysymOf(uint8_t keycode, uint16_t state) {
+    std::lock_guard<std::mutex> lock(fKeyboardLock);
+    if (!fKeySymbols) return 0;
+    // Column 0 plain, 1 shifted (ICCCM's rule for the first group).
+    const bool shifted = (state & XCB_MOD_MASK_SHIFT) != 0;
+    xcb_keysym_t sym = xcb_key_symbols_get_keysym(fKeySymbols, keycode, shifted ? 1 : 0);
+    if (!sym) sym = xcb_key_symbols_get_keysym(fKeySymbols, keycode, 0);
+    // Caps Lock upper-cases plain letters.
+    if ((state & XCB_MOD_MASK_LOCK) && !shifted && sym >= 'a' && sym <= 'z') sym -= 0x20;
+    return sym;
+}
+
+// --- Display
+
+BRect X11Display::ScreenFrame() {
+    return BRect(0, 0, float(fConnection->Width() - 1), float(fConnection->Height() - 1));
+}
+
+status_t X11Display::ReadScreen(BRect area, BBitmap* into) { return fReader.Read(area, into); }
+
+std::unique_ptr<NativeWindow> X11Display::CreateWindow(const NativeWindowParams& params) {
+    if (Lost()) return nullptr;
+    auto window = std::make_unique<X11Window>(*this, params);
+    if (!window->IsValid()) return nullptr;
+    return window;
+}
+
+BPoint X11Display::PointerPosition() {
+    xcb_connection_t* c = fConnection->Raw();
+    Reply<xcb_query_pointer_reply_t> reply(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, fConnection->Root()), nullptr));
+    if (!reply) return BPoint(float(fLastPointerX), float(fLastPointerY));
+    return BPoint(reply->root_x, reply->root_y);
+}
+
+uint32 X11Display::PointerButtons() {
+    xcb_connection_t* c = fConnection->Raw();
+    Reply<xcb_query_pointer_reply_t> reply(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, fConnection->Root()), nullptr));
+    return reply ? kit_buttons_of_state(reply->mask) : 0;
+}
+
+uint32 X11Display::Modifiers() {
+    // Raw key events mark the cached state stale; without XInput 2 every call asks.
+    if (fConnection->XInputOpcode() && fModifiersFresh.load()) return fModifiers.load();
+    xcb_connection_t* c = fConnection->Raw();
+    fModifiersFresh = true;
+    Reply<xcb_query_pointer_reply_t> reply(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, fConnection->Root()), nullptr));
+    if (!reply) return fModifiers.load();
+    uint32 modifiers;
+    {
+        std::lock_guard<std::mutex> lock(fKeyboardLock);
+        modifiers = kit_modifiers(reply->mask, fModifierLayout);
+    }
+    fModifiers = modifiers;
+    return modifiers;
+}
+
+bool X11Display::IsTrayAvailable() { return TrayManager() != XCB_WINDOW_NONE; }
+
+std::unique_ptr<ClipboardBackend> X11Display::CreateClipboardBackend() {
+    return fClipboard->CreateBackend();
+}
+
+// --- Helpers for the windows
+
+void X11Display::NoteUserTime(xcb_timestamp_t time) {
+    if (!time) return;
+    xcb_timestamp_t last = fLastUserTime.load(std::memory_order_relaxed);
+    // Server time wraps after 49 days; a later time is one less than half the range ahead.
+    while ((last == 0 || int32_t(time - last) > 0) &&
+           !fLastUserTime.compare_exchange_weak(last, time, std::memory_order_relaxed)) {
+    }
+}
+
+xcb_timestamp_t X11Display::ServerTime() {
+    xcb_connection_t* c = fConnection->Raw();
+    std::unique_lock<std::mutex> lock(fTimeLock);
+    const uint64_t serial = fTimeSerial;
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, fHelper, (*fConnection)[Atom::_SPYGLINT_TIME], XCB_ATOM_STRING,
+                        8, 0, nullptr);
+    fConnection->Flush();
+    fTimeChanged.wait_for(lock, std::chrono::seconds(1), [&] { return fTimeSerial != serial || Lost(); });
+    return fTimeSerial != serial ? fServerTime : XCB_CURRENT_TIME;
+}
+
+bool X11Display::WindowManagerRuns() {
+    xcb_connection_t* c = fConnection->Raw();
+    auto check_of = [&](xcb_window_t window) -> xcb_window_t {
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            c,
+            xcb_get_property(c, 0, window, (*fConnection)[Atom::_NET_SUPPORTING_WM_CHECK], XCB_ATOM_WINDOW, 0, 1),
+            nullptr));
+        if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) return 0;
+        return *static_cast<xcb_window_t*>(xcb_get_property_value(reply.get()));
+    };
+    xcb_window_t check = check_of(fConnection->Root());
+    return check && check_of(check) == check;
+}
+
+int64 X11Display::CurrentDesktop() {
+    xcb_connection_t* c = fConnection->Raw();
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c,
+        xcb_get_property(c, 0, fConnection->Root(), (*fConnection)[Atom::_NET_CURRENT_DESKTOP], XCB_ATOM_CARDINAL,
+                         0, 1),
+        nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) return -1;
+    return *static_cast<uint32_t*>(xcb_get_property_value(reply.get()));
+}
+
+xcb_window_t X11Display::TrayManager() {
+    if (!fTraySelection) return XCB_WINDOW_NONE;
+    xcb_connection_t* c = fConnection->Raw();
+    Reply<xcb_get_selection_owner_reply_t> reply(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, fTraySelection), nullptr));
+    return reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+xcb_visualid_t X11Display::TrayVisual(xcb_window_t manager) {
+    xcb_connection_t* c = fConnection->Raw();
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c,
+        xcb_get_property(c, 0, manager, (*fConnection)[Atom::_NET_SYSTEM_TRAY_VISUAL], XCB_ATOM_VISUALID, 0, 1),
+        nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) return 0;
+    return *static_cast<xcb_visualid_t*>(xcb_get_property_value(reply.get()));
+}
+
+void X11Display::Register(xcb_window_t id, X11Window* window) {
+    std::lock_guard<std::recursive_mutex> lock(fWindowsLock);
+    fWindows[id] = window;
+}
+
+void X11Display::Unregister(xcb_window_t id) {
+    std::lock_guard<std::recursive_mutex> lock(fWindowsLock);
+    fWindows.erase(id);
+}
+
+void X11Display::PointerWishChanged() {
+    int wanted = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(fWindowsLock);
+        for (auto& [id, window] : fWindows)
+            if (window->WantsPointerEverywhere()) ++wanted;
+    }
+    fPointerWanted = wanted;
+    // The window learns where the pointer is now, even before it moves.
+    fLastPointerX = fLastPointerY = -1;
+}
+
+X11Window* X11Display::_Find(xcb_window_t id) {
+    auto it = fWindows.find(id);
+    return it == fWindows.end() ? nullptr : it->second;
+}
+
+// --- The event thread
+
+void X11Display::Post(const std::shared_ptr<WindowEventPort>& port, BMessage* event) {
+    if (!port) {
+        delete event;
+        return;
+    }
+    if (std::this_thread::get_id() == fEventThreadId) fOutbox.emplace_back(port, event);
+    else port->Deliver(event);
+}
+
+void X11Display::_DeliverOutbox() {
+    std::vector<std::pair<std::shared_ptr<WindowEventPort>, BMessage*>> outbox;
+    outbox.swap(fOutbox);
+    for (auto& [port, event] : outbox) port->Deliver(event);
+}
+
+void X11Display::_EventLoop() {
+    fEventThreadId = std::this_thread::get_id();
+    xcb_connection_t* c = fConnection->Raw();
+    while (!fStopping) {
+        xcb_generic_event_t* event = xcb_wait_for_event(c);
+        if (!event) break;
+        // Work through everything already here before answering raw motion: one pointer query
+        // a batch, however many moves the batch held.
+        do {
+            _Dispatch(event);
+            free(event);
+            _DeliverOutbox();
+        } while (!fStopping && (event = xcb_poll_for_queued_event(c)));
+        if (fPointerMoved) {
+            fPointerMoved = false;
+            _PointerMovedAnywhere();
+            _DeliverOutbox();
+        }
+        fConnection->Flush();
+    }
+    _DeliverOutbox();
+    if (!fStopping && fConnection->HasFailed()) _ConnectionLost();
+}
+
+void X11Display::_Dispatch(xcb_generic_event_t* event) {
+    const uint8_t type = event->response_type & ~0x80;
+    if (type == 0) {
+        fConnection->Report(reinterpret_cast<xcb_generic_error_t*>(event), nullptr);
+        return;
+    }
+    if (type == XCB_GE_GENERIC) {
+        _DispatchGeneric(reinterpret_cast<xcb_ge_generic_event_t*>(event));
+        return;
+    }
+    if (type == XCB_MAPPING_NOTIFY) {
+        _LoadKeyboard();
+        return;
+    }
+    if (xcb_timestamp_t time = time_of(event)) NoteUserTime(time);
+
+    xcb_window_t window = window_of(event);
+    if (type == XCB_SELECTION_REQUEST || type == XCB_SELECTION_CLEAR || type == XCB_SELECTION_NOTIFY) {
+        fClipboard->OnEvent(event);
+        return;
+    }
+    if (window == fHelper) {
+        if (type == XCB_PROPERTY_NOTIFY) {
+            auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            if (property->atom == (*fConnection)[Atom::_SPYGLINT_TIME]) {
+                std::lock_guard<std::mutex> lock(fTimeLock);
+                fServerTime = property->time;
+                ++fTimeSerial;
+                fTimeChanged.notify_all();
+                return;
+            }
+        }
+        fClipboard->OnEvent(event);
+        return;
+    }
+    if (window == fConnection->Root()) {
+        _RootEvent(event);
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> lock(fWindowsLock);
+    if (X11Window* target = _Find(window)) target->OnEvent(event);
+}
+
+void X11Display::_RootEvent(xcb_generic_event_t* event) {
+    const uint8_t type = event->response_type & ~0x80;
+    if (type == XCB_CONFIGURE_NOTIFY) {
+        auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+        fConnection->SetScreenSize(configure->width, configure->height);
+        return;
+    }
+    if (type == XCB_CLIENT_MESSAGE) {
+        auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
+        if (message->type == (*fConnection)[Atom::MANAGER] && message->data.data32[1] == fTraySelection) {
+            std::lock_guard<std::recursive_mutex> lock(fWindowsLock);
+            for (auto& [id, window] : fWindows) window->OnTrayAppeared();
+        }
+    }
+}
+
+void X11Display::_DispatchGeneric(xcb_ge_generic_event_t* event) {
+    if (event->extension != fConnection->XInputOpcode()) return;
+    switch (event->event_type) {
+    case XCB_INPUT_RAW_MOTION:
+        fPointerMoved = true;
+        break;
+    case XCB_INPUT_RAW_BUTTON_PRESS: {
+        auto* raw = reinterpret_cast<xcb_input_raw_button_press_event_t*>(event);
+        NoteUserTime(raw->time);
+        _RawButtonPress(uint8_t(raw->detail), raw->time);
+        fPointerMoved = true;  // the buttons changed
+        break;
+    }
+    case XCB_INPUT_RAW_BUTTON_RELEASE: {
+        auto* raw = reinterpret_cast<xcb_input_raw_button_release_event_t*>(event);
+        NoteUserTime(raw->time);
+        fPointerMoved = true;
+        break;
+    }
+    case XCB_INPUT_RAW_KEY_PRESS:
+    case XCB_INPUT_RAW_KEY_RELEASE: {
+        auto* raw = reinterpret_cast<xcb_input_raw_key_press_event_t*>(event);
+        NoteUserTime(raw->time);
+        fModifiersFresh = false;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void X11Display::_PointerMovedAnywhere() {
+    if (fPointerWanted.load() == 0) return;
+    xcb_connection_t* c = fConnection->Raw();
+    Reply<xcb_query_pointer_reply_t> reply(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, fConnection->Root()), nullptr));
+    if (!reply) return;
+    // Only the buttons and the modifiers count in the state; nothing new, nothing to say.
+    if (reply->root_x == fLastPointerX && reply->root_y == fLastPointerY && reply->mask == fLastPointerState)
+        return;
+    fLastPointerX = reply->root_x;
+    fLastPointerY = reply->root_y;
+    fLastPointerState = reply->mask;
+    std::lock_guard<std::recursive_mutex> lock(fWindowsLock);
+    for (auto& [id, window] : fWindows)
+        if (window->WantsPointerEverywhere() && window->Shown())
+            window->OnPointerAnywhere(reply->root_x, reply->root_y, reply->mask, XCB_CURRENT_TIME);
+}
+
+void X11Display::_RawButtonPress(uint8_t button, xcb_timestamp_t time) {
+    if (is_wheel_button(button)) return;
+    xcb_connection_t* c = fConnection->Raw();
+    Reply<xcb_query_pointer_reply_t> reply(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, fConnection->Root()), nullptr));
+    if (!reply) return;
+    std::lock_guard<std::recursive_mutex> lock(fWindowsLock);
+    // A press on a window that never takes the focus (the tray icon, a menu) leaves it alone.
+    for (auto& [id, window] : fWindows)
+        if (window->KeepsFocusElsewhereAt(reply->root_x, reply->root_y)) return;
+    for (auto& [id, window] : fWindows) window->OnPressAnywhere(reply->root_x, reply->root_y, time);
+}
+
+void X11Display::_ConnectionLost() {
+    if (fLost.exchange(true)) return;
+    fprintf(stderr, "%s: lost the connection to the X server on \"%s\"; quitting\n",
+            program_invocation_short_name, fConnection->DisplayName().c_str());
+    fflush(stderr);
+    fClipboard->ConnectionLost();
+    {
+        std::lock_guard<std::mutex> lock(fTimeLock);
+        fTimeChanged.notify_all();
+    }
+    // The program cannot go on unseen: whatever ends it now ends with a failure status, and it
+    // ends within a few seconds even when a window does not answer.
+    std::atexit([] {
+        fflush(nullptr);
+        _exit(1);
+    });
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::seconds(kQuitGraceSeconds));
+        fflush(nullptr);
+        _exit(1);
+    }).detach();
+    if (be_app_messenger.LockTarget()) {
+        be_app->Quit();
+    } else {
+        fflush(nullptr);
+        _exit(1);
+    }
+}
+
+}  // namespace kit::x11

@@ -1,0 +1,154 @@
+// X11Display: the kit's display on an X server, through XCB.
+//
+// One connection and one event thread. The thread turns X events into the kit's messages and
+// hands them to the windows' ports; everything else (the windows' own requests, screen reads,
+// the clipboard's transfers) is sent from the calling thread on the same connection, which XCB
+// allows. When the connection breaks the thread says so in one line, asks the application to
+// quit (its windows quit with it) and makes sure the process ends with a non-zero status.
+//
+// Input beyond the windows' own events comes from XInput 2 raw events on the root window: raw
+// motion drives the pointer events of windows that want them anywhere on the screen, raw button
+// presses tell the floating tools that the user clicked elsewhere, raw key events keep the
+// modifier state fresh while the pointer rests.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+#include <xcb/xcb.h>
+
+#include "kit/display/display.h"
+#include "kit/display/x11/x11_connection.h"
+#include "kit/display/x11/x11_input_map.h"
+#include "kit/display/x11/x11_screen_reader.h"
+
+struct _XCBKeySymbols;
+
+namespace kit::x11 {
+
+class X11Clipboard;
+class X11Window;
+
+class X11Display final : public Display {
+public:
+    // Null with one line in `whyNot` when the server cannot be reached.
+    static std::unique_ptr<X11Display> Open(const char* displayName, std::string* whyNot);
+    ~X11Display() override;
+
+    // --- Display
+
+    const char* Name() const override { return "x11"; }
+    BRect ScreenFrame() override;
+    [[nodiscard]] status_t ReadScreen(BRect area, BBitmap* into) override;
+    std::unique_ptr<NativeWindow> CreateWindow(const NativeWindowParams& params) override;
+    BPoint PointerPosition() override;
+    uint32 PointerButtons() override;
+    uint32 Modifiers() override;
+    bool IsTrayAvailable() override;
+    std::unique_ptr<ClipboardBackend> CreateClipboardBackend() override;
+
+    // --- For the parts of the X11 display (windows, clipboard, tray)
+
+    X11Connection& Connection() { return *fConnection; }
+    ScreenReader& Reader() { return fReader; }
+    X11Clipboard& Clipboard() { return *fClipboard; }
+    // A hidden window of the display's own: the client leader, the clipboard's owner window.
+    xcb_window_t HelperWindow() const { return fHelper; }
+
+    // The server time of the latest user input (press, release, key) anywhere on the screen;
+    // 0 before the first. Used to activate windows and to own the clipboard as of that input.
+    xcb_timestamp_t LastUserTime() const { return fLastUserTime.load(std::memory_order_relaxed); }
+    void NoteUserTime(xcb_timestamp_t time);
+    // A fresh server timestamp (one round trip through a property change on the helper window).
+    xcb_timestamp_t ServerTime();
+
+    // Whether a window manager runs now (_NET_SUPPORTING_WM_CHECK names a live window).
+    bool WindowManagerRuns();
+    // _NET_CURRENT_DESKTOP, or -1 when the window manager does not say.
+    int64 CurrentDesktop();
+
+    // The tray manager's window for this screen, 0 when no tray runs.
+    xcb_window_t TrayManager();
+    // The visual the tray asks its icons to use (_NET_SYSTEM_TRAY_VISUAL), 0 for none.
+    xcb_visualid_t TrayVisual(xcb_window_t manager);
+
+    // Windows register while they exist, so that the event thread can find them by X id.
+    void Register(xcb_window_t id, X11Window* window);
+    void Unregister(xcb_window_t id);
+    // A window's wish for pointer events anywhere changed.
+    void PointerWishChanged();
+
+    // Hands an event to a window's port: at once from a window's thread, and from the event
+    // thread once it holds no lock of the display's (so a port's receiver never waits on one).
+    void Post(const std::shared_ptr<WindowEventPort>& port, BMessage* event);
+
+    // True once the connection has failed.
+    bool Lost() const { return fLost.load(); }
+
+private:
+    explicit X11Display(std::unique_ptr<X11Connection> connection);
+    bool _Start(std::string* whyNot);
+    void _SelectRootEvents();
+    void _LoadKeyboard();
+
+    // The event thread.
+    void _EventLoop();
+    void _Dispatch(xcb_generic_event_t* event);
+    void _DispatchGeneric(xcb_ge_generic_event_t* event);
+    void _RootEvent(xcb_generic_event_t* event);
+    void _PointerMovedAnywhere();
+    void _RawButtonPress(uint8_t button, xcb_timestamp_t time);
+    void _ConnectionLost();
+
+    X11Window* _Find(xcb_window_t id);  // with fWindowsLock held
+
+    std::unique_ptr<X11Connection> fConnection;
+    ScreenReader fReader;
+    std::unique_ptr<X11Clipboard> fClipboard;
+    xcb_window_t fHelper = 0;
+    xcb_atom_t fTraySelection = 0;  // _NET_SYSTEM_TRAY_S<screen>
+
+    std::thread fEventThread;
+    std::atomic<std::thread::id> fEventThreadId{};
+    std::vector<std::pair<std::shared_ptr<WindowEventPort>, BMessage*>> fOutbox;  // event thread only
+    void _DeliverOutbox();
+    std::atomic<bool> fStopping{false};
+    std::atomic<bool> fLost{false};
+    std::atomic<xcb_timestamp_t> fLastUserTime{0};
+
+    // Windows by X id. The event thread holds the lock while it works on a window, and a window
+    // unregisters under it, so no event ever reaches a window that is gone.
+    std::recursive_mutex fWindowsLock;
+    std::map<xcb_window_t, X11Window*> fWindows;
+    std::atomic<int> fPointerWanted{0};
+    bool fPointerMoved = false;       // event thread only: raw motion seen in this batch
+    int fLastPointerX = -1, fLastPointerY = -1;
+    uint16_t fLastPointerState = 0;
+
+    // Keyboard: keysyms and which modifiers are Alt and Super; replaced on MappingNotify.
+    std::mutex fKeyboardLock;
+    _XCBKeySymbols* fKeySymbols = nullptr;
+    ModifierLayout fModifierLayout;
+    std::atomic<bool> fModifiersFresh{false};
+    std::atomic<uint32> fModifiers{0};
+
+    // ServerTime waits for its property change here.
+    std::mutex fTimeLock;
+    std::condition_variable fTimeChanged;
+    xcb_timestamp_t fServerTime = 0;
+    uint64_t fTimeSerial = 0;
+
+    friend class X11Window;
+public:
+    // The keysym of a key event (event thread).
+    uint32_t KeysymOf(uint8_t keycode, uint16_t state);
+    const ModifierLayout& Layout() const { return fModifierLayout; }
+};
+
+}  // namespace kit::x11

@@ -1,0 +1,167 @@
+// X11Window: the native window of one BWindow on an X server.
+//
+// The window's pixels live in a server-side pixmap as large as the content: Present copies the
+// dirty area of the back buffer into it (MIT-SHM PutImage where the server shares memory, plain
+// PutImage otherwise) and from there onto the window, so that an Expose is answered by the server
+// copy alone, without asking the views to draw again.
+//
+// Geometry: the frame the kit sees is the content area in screen coordinates, whatever the window
+// manager's decoration. Changes are reported when the server reports them; a move to where the
+// window already stands, or again to where the window manager put it after the same request,
+// sends nothing, so that a window manager that adjusts a position never starts a loop of moves.
+//
+// Threads: the NativeWindow methods run on the owning BWindow's thread; the On* handlers run on
+// the display's event thread. Both sides take fLock for the state they share.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <optional>
+#include <vector>
+#include <xcb/xcb.h>
+
+#include "kit/display/display.h"
+#include "kit/display/x11/x11_pixel_format.h"
+#include "kit/display/x11/x11_shm_segment.h"
+#include "kit/display/x11/x11_window_hints.h"
+
+class BMessage;
+
+namespace kit::x11 {
+
+class X11Display;
+
+class X11Window final : public NativeWindow {
+public:
+    X11Window(X11Display& display, const NativeWindowParams& params);
+    ~X11Window() override;
+    bool IsValid() const { return fId != 0; }
+    xcb_window_t Id() const { return fId; }
+
+    // --- NativeWindow
+
+    void SetTitle(const char* title) override;
+    void SetAttributes(window_look look, window_feel feel, uint32 flags) override;
+    void SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight) override;
+    void MoveTo(BPoint leftTop) override;
+    void ResizeTo(float width, float height) override;
+    void Show() override;
+    void Hide() override;
+    void Activate(bool active) override;
+    void Minimize(bool minimize) override;
+    void Raise() override;
+    void Present(const BBitmap& backBuffer, BRect area) override;
+    void SetWantsPointerEverywhere(bool wants) override;
+    [[nodiscard]] status_t DockInTray(bool redockOnNewTray) override;
+    void UndockFromTray() override;
+
+    // --- Event thread
+
+    void OnEvent(xcb_generic_event_t* event);
+    // The pointer moved anywhere (raw motion), in screen coordinates with the X state.
+    void OnPointerAnywhere(int rootX, int rootY, uint16_t state, xcb_timestamp_t time);
+    // A button went down somewhere on the screen at (rootX, rootY).
+    void OnPressAnywhere(int rootX, int rootY, xcb_timestamp_t time);
+    // A tray manager appeared (MANAGER) or the one we were docked in went away.
+    void OnTrayAppeared();
+    bool WantsPointerEverywhere() const { return fWantsPointer; }
+    bool Shown() const { return fShown; }
+    // Whether a press at this screen point lands on this window and it never takes the focus
+    // (docked windows, pop-ups, B_AVOID_FOCUS): such presses leave the focus where it is.
+    bool KeepsFocusElsewhereAt(int rootX, int rootY);
+
+private:
+    struct Point {
+        int x = 0, y = 0;
+        bool operator==(const Point& o) const { return x == o.x && y == o.y; }
+        bool operator!=(const Point& o) const { return !(*this == o); }
+    };
+
+    // Window lifetime and properties (fLock held).
+    bool _CreateX(xcb_visualid_t visual, uint8_t depth, xcb_colormap_t colormap);
+    void _DestroyX();
+    void _WriteAllProperties();
+    void _WriteHints();
+    void _WriteSizeHints();
+    void _WriteTitle();
+    void _ActivateLocked(xcb_timestamp_t time);
+    void _Dock(xcb_window_t manager);
+
+    // Presenting (fLock held).
+    bool _EnsurePixmap(int width, int height);
+    void _CopyToWindow(int x, int y, int width, int height);
+    void _PaintExposed(int x, int y, int width, int height);
+
+    // Events (event thread, fLock held unless said).
+    void _OnConfigure(const xcb_configure_notify_event_t* event);
+    void _OnReparent(const xcb_reparent_notify_event_t* event);
+    void _OnButton(const xcb_button_press_event_t* event, bool pressed);
+    void _OnMotion(int eventX, int eventY, int rootX, int rootY, uint16_t state, xcb_timestamp_t time);
+    void _OnKey(const xcb_key_press_event_t* event, bool pressed);
+    void _OnFocus(const xcb_focus_in_event_t* event, bool in);
+    void _OnClientMessage(const xcb_client_message_event_t* event);
+    void _OnProperty(const xcb_property_notify_event_t* event);
+    void _UpdatePosition(Point windowOrigin);
+    void _SetActive(bool active);
+    void _Post(BMessage* event);
+    // The origin of the window on the screen, asked of the server.
+    std::optional<Point> _QueryOrigin();
+
+    X11Display& fDisplay;
+    std::shared_ptr<WindowEventPort> fPort;
+    std::recursive_mutex fLock;
+
+    xcb_window_t fId = 0;
+    xcb_visualid_t fVisual = 0;
+    xcb_colormap_t fColormap = 0;  // ours, for a visual other than the root's
+    uint8_t fDepth = 0;
+    PixelFormat fFormat;
+    xcb_gcontext_t fGC = 0;
+    xcb_pixmap_t fPixmap = 0;      // the content as last presented
+    int fPixmapWidth = 0, fPixmapHeight = 0;
+    ShmSegment fStaging;
+    bool fStagingFailed = false;
+    std::optional<xcb_get_input_focus_cookie_t> fPresentFence;  // the last ShmPutImage is done
+    std::vector<uint8_t> fPlainBuffer;
+
+    std::string fTitle;
+    window_look fLook;
+    window_feel fFeel;
+    uint32 fFlags;
+    NativeWindowKind fKind;
+    WindowHints fHints;
+    float fMinWidth = 0, fMaxWidth = 32767, fMinHeight = 0, fMaxHeight = 32767;
+
+    // Geometry: the content's size and its top-left on the screen, as the server last said.
+    int fWidth, fHeight;
+    Point fOrigin;           // of the X window
+    Point fReported;         // the content top-left last reported to the kit
+    std::optional<Point> fRequested;  // the last move asked for
+    std::optional<Point> fSettled;    // where the window stood after that move
+    xcb_window_t fParent = 0;
+
+    bool fShown = false;
+    bool fMapped = false;
+    bool fActive = false;          // as last reported to the kit
+    bool fWantsPointer = false;
+    bool fMinimized = false;
+    bool fGrabbed = false;
+    bool fFocusOnMap = false;       // no window manager: take the focus once mapped
+    xcb_timestamp_t fActivatedAt = 0;  // presses before this do not take the focus away
+
+    // Tray.
+    bool fDocked = false;      // reparented into a tray
+    bool fDockWanted = false;  // asked to be docked and not undocked since
+    bool fRedock = false;
+    Point fContentOffset;      // where the content stands inside the tray's slot
+    int fSlotWidth = 0, fSlotHeight = 0;
+    uint16_t fPressedState = 0;
+    // Multiple clicks.
+    xcb_timestamp_t fLastPressTime = 0;
+    Point fLastPressAt;
+    uint32 fLastPressButtons = 0;
+    int32 fClicks = 0;
+};
+
+}  // namespace kit::x11

@@ -1,0 +1,351 @@
+// X11Window's events, on the display's event thread: X events in, kit messages out.
+#include <cmath>
+
+#include "kit/app/app_defs.h"
+#include "kit/app/message.h"
+#include "kit/display/x11/x11_display.h"
+#include "kit/display/x11/x11_focus.h"
+#include "kit/display/x11/x11_window.h"
+#include "kit/interface/interface_defs.h"
+
+namespace kit::x11 {
+
+namespace {
+
+// Presses this close in time (server milliseconds) and place are one multiple click.
+constexpr xcb_timestamp_t kDoubleClickTime = 500;
+constexpr int kDoubleClickDistance = 4;
+constexpr uint32_t kXEmbedEmbeddedNotify = 0;
+constexpr uint32_t kIconicState = 3;
+
+BMessage* pointer_message(uint32 what, BPoint where, BPoint screen, uint32 buttons, uint32 modifiers) {
+    BMessage* message = new BMessage(what);
+    message->AddPoint("where", where);
+    message->AddPoint("screen_where", screen);
+    message->AddInt32("buttons", int32(buttons));
+    message->AddInt32("modifiers", int32(modifiers));
+    message->AddInt64("when", system_time());
+    return message;
+}
+
+}  // namespace
+
+void X11Window::OnEvent(xcb_generic_event_t* event) {
+    std::lock_guard<std::recursive_mutex> lock(fLock);
+    if (!fId) return;
+    switch (event->response_type & ~0x80) {
+    case XCB_EXPOSE: {
+        auto* expose = reinterpret_cast<xcb_expose_event_t*>(event);
+        _PaintExposed(expose->x, expose->y, expose->width, expose->height);
+        break;
+    }
+    case XCB_CONFIGURE_NOTIFY:
+        _OnConfigure(reinterpret_cast<xcb_configure_notify_event_t*>(event));
+        break;
+    case XCB_REPARENT_NOTIFY:
+        _OnReparent(reinterpret_cast<xcb_reparent_notify_event_t*>(event));
+        break;
+    case XCB_MAP_NOTIFY:
+        fMapped = true;
+        if (fFocusOnMap) {
+            fFocusOnMap = false;
+            xcb_set_input_focus(fDisplay.Connection().Raw(), XCB_INPUT_FOCUS_PARENT, fId, fActivatedAt);
+        }
+        // Where the manager put the window, now that it manages it.
+        if (auto origin = _QueryOrigin()) _UpdatePosition(*origin);
+        break;
+    case XCB_UNMAP_NOTIFY:
+        fMapped = false;
+        break;
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE:
+        _OnButton(reinterpret_cast<xcb_button_press_event_t*>(event),
+                  (event->response_type & ~0x80) == XCB_BUTTON_PRESS);
+        break;
+    case XCB_MOTION_NOTIFY: {
+        auto* motion = reinterpret_cast<xcb_motion_notify_event_t*>(event);
+        _OnMotion(motion->event_x, motion->event_y, motion->root_x, motion->root_y, motion->state, motion->time);
+        break;
+    }
+    case XCB_LEAVE_NOTIFY: {
+        // The last position, outside the window, so that views learn the pointer left them.
+        auto* leave = reinterpret_cast<xcb_leave_notify_event_t*>(event);
+        if (leave->mode == XCB_NOTIFY_MODE_NORMAL && leave->detail != XCB_NOTIFY_DETAIL_INFERIOR)
+            _OnMotion(leave->event_x, leave->event_y, leave->root_x, leave->root_y, leave->state, leave->time);
+        break;
+    }
+    case XCB_KEY_PRESS:
+    case XCB_KEY_RELEASE:
+        _OnKey(reinterpret_cast<xcb_key_press_event_t*>(event), (event->response_type & ~0x80) == XCB_KEY_PRESS);
+        break;
+    case XCB_FOCUS_IN:
+    case XCB_FOCUS_OUT:
+        _OnFocus(reinterpret_cast<xcb_focus_in_event_t*>(event), (event->response_type & ~0x80) == XCB_FOCUS_IN);
+        break;
+    case XCB_CLIENT_MESSAGE:
+        _OnClientMessage(reinterpret_cast<xcb_client_message_event_t*>(event));
+        break;
+    case XCB_PROPERTY_NOTIFY:
+        _OnProperty(reinterpret_cast<xcb_property_notify_event_t*>(event));
+        break;
+    default:
+        break;
+    }
+}
+
+// --- Geometry
+
+std::optional<X11Window::Point> X11Window::_QueryOrigin() {
+    X11Connection& x = fDisplay.Connection();
+    Reply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(
+        x.Raw(), xcb_translate_coordinates(x.Raw(), fId, x.Root(), 0, 0), nullptr));
+    if (!reply) return std::nullopt;
+    return Point{reply->dst_x, reply->dst_y};
+}
+
+void X11Window::_OnConfigure(const xcb_configure_notify_event_t* event) {
+    if (fDocked) {
+        // The tray gives the slot; the content keeps its size and stands in the slot's middle.
+        fSlotWidth = event->width;
+        fSlotHeight = event->height;
+        fContentOffset = {(fSlotWidth - fWidth) / 2, (fSlotHeight - fHeight) / 2};
+        _PaintExposed(0, 0, fSlotWidth, fSlotHeight);
+    } else if (event->width != fWidth || event->height != fHeight) {
+        fWidth = event->width;
+        fHeight = event->height;
+        BMessage* resized = new BMessage(B_WINDOW_RESIZED);
+        resized->AddFloat("width", float(fWidth - 1));
+        resized->AddFloat("height", float(fHeight - 1));
+        resized->AddInt64("when", system_time());
+        _Post(resized);
+    }
+    // ICCCM 4.1.5: a manager's synthetic event gives root coordinates; a real one gives them
+    // relative to the parent, which for a reparented window is the manager's frame.
+    const bool synthetic = (event->response_type & 0x80) != 0;
+    if (synthetic || fParent == fDisplay.Connection().Root()) {
+        _UpdatePosition({event->x, event->y});
+    } else if (auto origin = _QueryOrigin()) {
+        _UpdatePosition(*origin);
+    }
+}
+
+void X11Window::_OnReparent(const xcb_reparent_notify_event_t* event) {
+    fParent = event->parent;
+    const xcb_window_t root = fDisplay.Connection().Root();
+    if (fDockWanted && event->parent != root && !fDocked) {
+        fDocked = true;
+        fSlotWidth = fWidth;
+        fSlotHeight = fHeight;
+        fContentOffset = {0, 0};
+        BMessage* changed = new BMessage(kMsgTrayDockChanged);
+        changed->AddBool("docked", true);
+        _Post(changed);
+    } else if (fDocked && event->parent == root) {
+        // The tray went away and handed the icon back to the root (its save-set): it must not
+        // stand on the desktop by itself. It docks again when a tray appears, if it asked to.
+        fDocked = false;
+        fContentOffset = {0, 0};
+        xcb_unmap_window(fDisplay.Connection().Raw(), fId);
+        fShown = false;
+        if (!fRedock) fDockWanted = false;
+        BMessage* changed = new BMessage(kMsgTrayDockChanged);
+        changed->AddBool("docked", false);
+        _Post(changed);
+    }
+    if (auto origin = _QueryOrigin()) _UpdatePosition(*origin);
+}
+
+void X11Window::_UpdatePosition(Point windowOrigin) {
+    fOrigin = windowOrigin;
+    const Point content{windowOrigin.x + fContentOffset.x, windowOrigin.y + fContentOffset.y};
+    if (fRequested && !fSettled) {
+        fSettled = content;
+    } else if (fSettled && content != *fSettled) {
+        // Moved by someone else (the user, the manager): the next request counts again.
+        fRequested.reset();
+        fSettled.reset();
+    }
+    if (content == fReported) return;
+    fReported = content;
+    BMessage* moved = new BMessage(B_WINDOW_MOVED);
+    moved->AddPoint("where", BPoint(float(content.x), float(content.y)));
+    moved->AddInt64("when", system_time());
+    _Post(moved);
+}
+
+// --- Pointer and keys
+
+void X11Window::_OnButton(const xcb_button_press_event_t* event, bool pressed) {
+    // A tray may move its icons without telling them; every press says where the window is.
+    const Point origin{event->root_x - event->event_x, event->root_y - event->event_y};
+    if (origin != fOrigin) _UpdatePosition(origin);
+    const BPoint where(float(event->event_x - fContentOffset.x), float(event->event_y - fContentOffset.y));
+    const BPoint screen(event->root_x, event->root_y);
+    const uint32 modifiers = kit_modifiers(event->state, fDisplay.Layout());
+    if (is_wheel_button(event->detail)) {
+        if (!pressed) return;
+        float dx, dy;
+        wheel_delta(event->detail, &dx, &dy);
+        BMessage* wheel = new BMessage(B_MOUSE_WHEEL_CHANGED);
+        wheel->AddFloat("be:wheel_delta_x", dx);
+        wheel->AddFloat("be:wheel_delta_y", dy);
+        wheel->AddInt64("when", system_time());
+        _Post(wheel);
+        return;
+    }
+    if (!kit_button(event->detail)) return;
+    const uint32 buttons = kit_buttons_after(event->state, event->detail, pressed);
+    if (!pressed) {
+        _Post(pointer_message(B_MOUSE_UP, where, screen, buttons, modifiers));
+        return;
+    }
+    const bool again = fClicks > 0 && event->time - fLastPressTime <= kDoubleClickTime &&
+                       buttons == fLastPressButtons &&
+                       std::abs(event->root_x - fLastPressAt.x) <= kDoubleClickDistance &&
+                       std::abs(event->root_y - fLastPressAt.y) <= kDoubleClickDistance;
+    fClicks = again ? fClicks + 1 : 1;
+    fLastPressTime = event->time;
+    fLastPressAt = {event->root_x, event->root_y};
+    fLastPressButtons = buttons;
+    BMessage* down = pointer_message(B_MOUSE_DOWN, where, screen, buttons, modifiers);
+    down->AddInt32("clicks", fClicks);
+    _Post(down);
+}
+
+void X11Window::_OnMotion(int eventX, int eventY, int rootX, int rootY, uint16_t state, xcb_timestamp_t) {
+    // Raw motion already reports every move to a window that wants them all.
+    if (fWantsPointer && fDisplay.Connection().XInputOpcode()) return;
+    _Post(pointer_message(B_MOUSE_MOVED, BPoint(float(eventX - fContentOffset.x), float(eventY - fContentOffset.y)),
+                          BPoint(float(rootX), float(rootY)), kit_buttons_of_state(state),
+                          kit_modifiers(state, fDisplay.Layout())));
+}
+
+void X11Window::OnPointerAnywhere(int rootX, int rootY, uint16_t state, xcb_timestamp_t) {
+    std::lock_guard<std::recursive_mutex> lock(fLock);
+    if (!fId || !fShown) return;
+    const BPoint where(float(rootX - fReported.x), float(rootY - fReported.y));
+    _Post(pointer_message(B_MOUSE_MOVED, where, BPoint(float(rootX), float(rootY)), kit_buttons_of_state(state),
+                          kit_modifiers(state, fDisplay.Layout())));
+}
+
+void X11Window::_OnKey(const xcb_key_press_event_t* event, bool pressed) {
+    const uint32_t sym = fDisplay.KeysymOf(event->detail, event->state);
+    const std::string bytes = kit_key_bytes(sym);
+    if (bytes.empty()) return;  // modifier keys and keys without text
+    BMessage* key = new BMessage(pressed ? B_KEY_DOWN : B_KEY_UP);
+    key->AddInt8("byte", int8(bytes[0]));
+    key->AddInt32("key", event->detail);
+    key->AddInt32("modifiers", int32(kit_modifiers(event->state, fDisplay.Layout())));
+    key->AddString("bytes", bytes.c_str());
+    key->AddInt64("when", system_time());
+    _Post(key);
+}
+
+// --- Focus
+
+void X11Window::_OnFocus(const xcb_focus_in_event_t* event, bool in) {
+    if (fKind == NativeWindowKind::kPopup || !fShown) return;
+    if (!focus_change_counts(event->mode, event->detail)) return;
+    if (in) {
+        _SetActive(true);
+        return;
+    }
+    if (!fHints.focusByUserAction) {
+        _SetActive(false);
+        return;
+    }
+    // A floating tool: only the keyboard's moving the focus counts here (presses anywhere are
+    // seen by the display). Compare the top-level window that has the focus now with the one
+    // under the pointer.
+    X11Connection& x = fDisplay.Connection();
+    xcb_connection_t* c = x.Raw();
+    auto top_level = [&](xcb_window_t window) -> xcb_window_t {
+        for (int depth = 0; window && window != x.Root() && depth < 64; ++depth) {
+            Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+            if (!tree) return 0;
+            if (tree->parent == x.Root()) return window;
+            window = tree->parent;
+        }
+        return window;
+    };
+    Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(c, xcb_query_pointer(c, x.Root()), nullptr));
+    if (!focus || !pointer) return;
+    xcb_window_t focused = focus->focus;
+    if (focused == XCB_INPUT_FOCUS_POINTER_ROOT) focused = 0;
+    const xcb_window_t focusedTop = top_level(focused);
+    const xcb_window_t pointerTop = pointer->child ? pointer->child : x.Root();
+    if (tool_focus_loss_counts(focusedTop, pointerTop)) _SetActive(false);
+}
+
+void X11Window::OnPressAnywhere(int rootX, int rootY, xcb_timestamp_t time) {
+    std::lock_guard<std::recursive_mutex> lock(fLock);
+    if (!fId || !fShown || !fActive || !fHints.focusByUserAction) return;
+    // The press that woke the window is older than its activation.
+    if (fActivatedAt && int32_t(time - fActivatedAt) <= 0) return;
+    const bool inside = rootX >= fReported.x && rootX < fReported.x + fWidth && rootY >= fReported.y &&
+                        rootY < fReported.y + fHeight;
+    if (!inside) _SetActive(false);
+}
+
+bool X11Window::KeepsFocusElsewhereAt(int rootX, int rootY) {
+    std::lock_guard<std::recursive_mutex> lock(fLock);
+    if (!fId || !fShown) return false;
+    if (!fDocked && fKind != NativeWindowKind::kPopup && !(fFlags & B_AVOID_FOCUS)) return false;
+    const int width = fDocked ? fSlotWidth : fWidth, height = fDocked ? fSlotHeight : fHeight;
+    return rootX >= fOrigin.x && rootX < fOrigin.x + width && rootY >= fOrigin.y && rootY < fOrigin.y + height;
+}
+
+void X11Window::_SetActive(bool active) {
+    if (fActive == active) return;
+    fActive = active;
+    BMessage* activated = new BMessage(B_WINDOW_ACTIVATED);
+    activated->AddBool("active", active);
+    activated->AddInt64("when", system_time());
+    _Post(activated);
+}
+
+// --- Messages and properties
+
+void X11Window::_OnClientMessage(const xcb_client_message_event_t* event) {
+    X11Connection& x = fDisplay.Connection();
+    if (event->type == x[Atom::WM_PROTOCOLS]) {
+        const uint32_t protocol = event->data.data32[0];
+        if (protocol == x[Atom::WM_DELETE_WINDOW]) {
+            _Post(new BMessage(B_QUIT_REQUESTED));
+        } else if (protocol == x[Atom::_NET_WM_PING]) {
+            // EWMH: answer by sending the message back to the root window.
+            xcb_client_message_event_t pong = *event;
+            pong.window = x.Root();
+            xcb_send_event(x.Raw(), 0, x.Root(),
+                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&pong));
+        }
+    } else if (event->type == x[Atom::_XEMBED] && event->data.data32[1] == kXEmbedEmbeddedNotify) {
+        if (fDockWanted && !fDocked) {
+            fDocked = true;
+            fSlotWidth = fWidth;
+            fSlotHeight = fHeight;
+            BMessage* changed = new BMessage(kMsgTrayDockChanged);
+            changed->AddBool("docked", true);
+            _Post(changed);
+        }
+    }
+}
+
+void X11Window::_OnProperty(const xcb_property_notify_event_t* event) {
+    X11Connection& x = fDisplay.Connection();
+    if (event->atom != x[Atom::WM_STATE] || fHints.overrideRedirect) return;
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        x.Raw(), xcb_get_property(x.Raw(), 0, fId, x[Atom::WM_STATE], x[Atom::WM_STATE], 0, 2), nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) return;
+    const bool iconic = *static_cast<uint32_t*>(xcb_get_property_value(reply.get())) == kIconicState;
+    if (iconic == fMinimized) return;
+    fMinimized = iconic;
+    BMessage* minimized = new BMessage(B_MINIMIZE);
+    minimized->AddBool("minimize", iconic);
+    minimized->AddInt64("when", system_time());
+    _Post(minimized);
+}
+
+}  // namespace kit::x11

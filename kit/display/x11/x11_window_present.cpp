@@ -1,0 +1,105 @@
+// X11Window's pixels: the back buffer's dirty area into the window's pixmap, and from there onto
+// the screen, also when the server asks for them again (Expose).
+#include <algorithm>
+#include <cstring>
+
+#include "kit/display/x11/x11_display.h"
+#include "kit/display/x11/x11_window.h"
+#include "kit/interface/bitmap.h"
+#include "kit/interface/pixel_rules.h"
+
+namespace kit::x11 {
+
+bool X11Window::_EnsurePixmap(int width, int height) {
+    if (fPixmap && fPixmapWidth == width && fPixmapHeight == height) return true;
+    X11Connection& x = fDisplay.Connection();
+    xcb_connection_t* c = x.Raw();
+    if (fPixmap) xcb_free_pixmap(c, fPixmap);
+    fPixmap = xcb_generate_id(c);
+    if (!x.Check(xcb_create_pixmap_checked(c, fDepth, fPixmap, fId, uint16_t(width), uint16_t(height)),
+                 "creating a window's pixmap")) {
+        fPixmap = 0;
+        fPixmapWidth = fPixmapHeight = 0;
+        return false;
+    }
+    fPixmapWidth = width;
+    fPixmapHeight = height;
+    return true;
+}
+
+void X11Window::Present(const BBitmap& backBuffer, BRect area) {
+    std::lock_guard<std::recursive_mutex> lock(fLock);
+    if (!fId || !backBuffer.IsValid()) return;
+    if (backBuffer.ColorSpace() != B_RGB32 && backBuffer.ColorSpace() != B_RGBA32) return;
+    clipping_rect r = pixel_rect(area);
+    r.left = std::max(r.left, 0);
+    r.top = std::max(r.top, 0);
+    r.right = std::min(r.right, backBuffer.Width() - 1);
+    r.bottom = std::min(r.bottom, backBuffer.Height() - 1);
+    if (!r.IsValid()) return;
+    X11Connection& x = fDisplay.Connection();
+    if (x.HasFailed() || !_EnsurePixmap(backBuffer.Width(), backBuffer.Height())) return;
+    xcb_connection_t* c = x.Raw();
+
+    const int w = r.Width(), h = r.Height();
+    const uint32_t rowBytes = fFormat.BytesPerRow(w);
+    const auto* source = static_cast<const uint8_t*>(backBuffer.Bits());
+    auto source_row = [&](int y) {
+        return reinterpret_cast<const uint32_t*>(source + size_t(r.top + y) * size_t(backBuffer.BytesPerRow())) +
+               r.left;
+    };
+
+    bool sent = false;
+    if (!fStagingFailed && x.HasShm()) {
+        // The segment is written only once the server has finished the previous copy out of it.
+        if (fPresentFence) {
+            free(xcb_get_input_focus_reply(c, *fPresentFence, nullptr));
+            fPresentFence.reset();
+        }
+        if (fStaging.Reserve(size_t(rowBytes) * size_t(h))) {
+            for (int y = 0; y < h; ++y) from_kit_row(fFormat, source_row(y), fStaging.Data() + size_t(y) * rowBytes, w);
+            xcb_shm_put_image(c, fPixmap, fGC, uint16_t(w), uint16_t(h), 0, 0, uint16_t(w), uint16_t(h),
+                              int16_t(r.left), int16_t(r.top), fDepth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, fStaging.Id(), 0);
+            sent = true;
+        } else {
+            fStagingFailed = true;
+        }
+    }
+    if (!sent) {
+        // Plain PutImage, in bands that fit the server's largest request.
+        const uint32_t limit = x.MaximumRequestBytes() > 64 ? x.MaximumRequestBytes() - 64 : 4096;
+        const int rowsPerBand = std::max(1, int(limit / std::max<uint32_t>(rowBytes, 1)));
+        for (int top = 0; top < h; top += rowsPerBand) {
+            const int rows = std::min(rowsPerBand, h - top);
+            fPlainBuffer.resize(size_t(rowBytes) * size_t(rows));
+            for (int y = 0; y < rows; ++y)
+                from_kit_row(fFormat, source_row(top + y), fPlainBuffer.data() + size_t(y) * rowBytes, w);
+            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, fPixmap, fGC, uint16_t(w), uint16_t(rows), int16_t(r.left),
+                          int16_t(r.top + top), 0, fDepth, uint32_t(fPlainBuffer.size()), fPlainBuffer.data());
+        }
+    }
+    _CopyToWindow(r.left, r.top, w, h);
+    if (sent) fPresentFence = xcb_get_input_focus(c);
+    x.Flush();
+}
+
+void X11Window::_CopyToWindow(int x, int y, int width, int height) {
+    if (!fPixmap) return;
+    xcb_copy_area(fDisplay.Connection().Raw(), fPixmap, fId, fGC, int16_t(x), int16_t(y),
+                  int16_t(x + fContentOffset.x), int16_t(y + fContentOffset.y), uint16_t(width), uint16_t(height));
+}
+
+void X11Window::_PaintExposed(int x, int y, int width, int height) {
+    // Window coordinates to content coordinates, cut to what the pixmap holds; the margins of a
+    // tray slot are the server's to paint (the window's background).
+    int left = std::max(x - fContentOffset.x, 0), top = std::max(y - fContentOffset.y, 0);
+    int right = std::min(x - fContentOffset.x + width, fPixmapWidth);
+    int bottom = std::min(y - fContentOffset.y + height, fPixmapHeight);
+    if (fDocked) xcb_clear_area(fDisplay.Connection().Raw(), 0, fId, int16_t(x), int16_t(y), uint16_t(width),
+                                uint16_t(height));
+    if (right <= left || bottom <= top) return;
+    _CopyToWindow(left, top, right - left, bottom - top);
+    fDisplay.Connection().Flush();
+}
+
+}  // namespace kit::x11
