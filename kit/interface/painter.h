@@ -30,7 +30,8 @@
 // B_TRANSPARENT_COLOR (red, green, blue) in B_RGB32 sources; they leave d in every mode but
 // B_OP_COPY and B_OP_ALPHA.
 // The alpha byte written: always 255 in B_RGB32 targets; in B_RGBA32 targets the source's
-// alpha for COPY and OVER, the rule of the alpha function for ALPHA, and d's alpha otherwise.
+// alpha for COPY and OVER (text composites it), the rule of the alpha function for ALPHA,
+// and d's alpha otherwise.
 //
 // Text is drawn in the high colour whatever the pattern. A glyph pixel of coverage c (0..255)
 // is drawn as with B_OP_ALPHA at alpha c in B_OP_COPY and B_OP_OVER, at alpha
