@@ -135,11 +135,13 @@ bool BWindow::QuitRequested() { return true; }
 // --- Showing and focus
 
 void BWindow::Show() {
+    if (--fShowLevel == 0) {
+        if (fFeel == B_MODAL_APP_WINDOW_FEEL) kit::window_registry().SetModalShown(this, true);
+        _Invalidate(Bounds());
+        if (fNative) fNative->Show();
+    }
+    // Last: starting the loop releases the lock the constructing thread holds.
     if (!fRunCalled && Thread() < 0) Run();
-    if (--fShowLevel != 0) return;
-    if (fFeel == B_MODAL_APP_WINDOW_FEEL) kit::window_registry().SetModalShown(this, true);
-    _Invalidate(Bounds());
-    if (fNative) fNative->Show();
 }
 
 void BWindow::Hide() {
