@@ -80,6 +80,8 @@ status_t BMessage::_AddItem(const char* name, type_code type, const void* data, 
     Field* field = _FindField(name);
     if (field == nullptr) {
         if (fFields.size() >= kMaxFields) return B_BAD_VALUE;
+        // Most messages hold a few fields: one allocation instead of a run of regrowths.
+        if (fFields.empty()) fFields.reserve(8);
         field = &fFields.emplace_back();
         field->name = name;
         field->type = type;
