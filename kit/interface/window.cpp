@@ -51,16 +51,17 @@ BRect whole(BRect r) {
 
 }  // namespace
 
-// Turns the display's events into messages in the window's queue. Runs on the display's thread;
-// it must never wait for the window, so a full queue drops the event.
+// Turns the display's events into messages in the window's queue, addressed to the window itself
+// (not its preferred handler). Runs on the display's thread; it must never wait for the window,
+// so a full queue drops the event.
 class BWindow::EventReceiver final : public kit::WindowEventPort::Receiver {
 public:
-    explicit EventReceiver(BWindow* window) : fWindow(window), fMessenger(nullptr, window) {}
+    explicit EventReceiver(BWindow* window) : fWindow(window), fMessenger(window, window) {}
 
     void DisplayEvent(BMessage* event) override {
         if (event->what == B_MOUSE_MOVED &&
             fWindow->fCoalesceMoves.load(std::memory_order_acquire))
-            (void)fWindow->PostCoalesced(event, nullptr);
+            (void)fWindow->PostCoalesced(event, fWindow);
         else
             (void)fMessenger.SendMessage(event, static_cast<BHandler*>(nullptr), 0);
         delete event;

@@ -24,7 +24,7 @@ void BWindow::_WakeForUpdate() {
     // Outside the window's own thread nothing would drain the queue, so ask for a turn.
     if (_OnOwnThread() || fUpdatePosted.exchange(true)) return;
     BMessage update(kMsgUpdate);
-    if (BMessenger(nullptr, this).SendMessage(&update, static_cast<BHandler*>(nullptr), 0) != B_OK)
+    if (BMessenger(this, this).SendMessage(&update, static_cast<BHandler*>(nullptr), 0) != B_OK)
         fUpdatePosted.store(false);
 }
 

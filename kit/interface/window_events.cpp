@@ -171,9 +171,9 @@ void BWindow::_PostFreshPointer() {
     moved.AddInt32("modifiers", int32(display.Modifiers()));
     moved.AddInt64("when", system_time());
     if (fCoalesceMoves.load(std::memory_order_acquire))
-        (void)PostCoalesced(&moved, nullptr);
+        (void)PostCoalesced(&moved, this);
     else
-        (void)BMessenger(nullptr, this).SendMessage(&moved, static_cast<BHandler*>(nullptr), 0);
+        (void)BMessenger(this, this).SendMessage(&moved, static_cast<BHandler*>(nullptr), 0);
 }
 
 // --- Keys and focus

@@ -11,7 +11,7 @@ void WindowRegistry::SetModalShown(const BWindow* window, bool shown) {
     fModals.erase(std::remove_if(fModals.begin(), fModals.end(),
                                  [window](const auto& entry) { return entry.first == window; }),
                   fModals.end());
-    if (shown) fModals.emplace_back(window, BMessenger(nullptr, window));
+    if (shown) fModals.emplace_back(window, BMessenger(window, window));
 }
 
 bool WindowRegistry::FrontModal(const BWindow* except, BMessenger* modal) const {

@@ -127,6 +127,31 @@ TEST_F(WindowTest, ClickingTheDesktopDeactivatesAndClickingAWindowActivates) {
     second->Quit();
 }
 
+TEST_F(WindowTest, MinimizeHidesFromTheScreenAndActivateBringsItBack) {
+    auto* window = new RecordingWindow("minimized");
+    window->Show();
+    ASSERT_TRUE(wait_for([&] { return display().ActiveWindowTitle() == "minimized"; }));
+    window->Lock();
+    window->Minimize(true);
+    EXPECT_TRUE(window->IsMinimized());
+    EXPECT_FALSE(window->IsHidden());  // minimized is not hidden
+    window->Unlock();
+    ASSERT_TRUE(wait_for([&] { return display().ActiveWindowTitle().IsEmpty(); }));
+    kit::HeadlessDisplay::WindowInfo info;
+    ASSERT_TRUE(display().FindWindow("minimized", &info));
+    EXPECT_TRUE(info.minimized);
+
+    window->Lock();
+    window->Activate(true);
+    EXPECT_FALSE(window->IsMinimized());
+    window->Unlock();
+    ASSERT_TRUE(wait_for([&] { return display().ActiveWindowTitle() == "minimized"; }));
+    EXPECT_TRUE(wait_for([&] { return locked(window, [&] { return window->IsActive(); }); },
+                         {window}));
+    window->Lock();
+    window->Quit();
+}
+
 TEST_F(WindowTest, AvoidFocusWindowsLeaveTheFocusWhereItWas) {
     auto* normal = new RecordingWindow("normal", BRect(10, 10, 109, 109));
     auto* avoiding =
