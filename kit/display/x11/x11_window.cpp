@@ -334,6 +334,8 @@ void X11Window::ResizeTo(float width, float height) {
 // --- Showing and focus
 
 void X11Window::Show() {
+    // Asked before the lock: a fresh time needs the event thread, which may be waiting for it.
+    const xcb_timestamp_t time = _ActivationTime();
     std::lock_guard<std::recursive_mutex> lock(fLock);
     if (!fId || fShown) return;
     fShown = true;
@@ -375,11 +377,7 @@ void X11Window::Show() {
         x.Flush();
         return;
     }
-    const xcb_timestamp_t time = fDisplay.LastUserTime();
-    if (time) {
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::_NET_WM_USER_TIME], XCB_ATOM_CARDINAL, 32, 1,
-                            &time);
-    }
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::_NET_WM_USER_TIME], XCB_ATOM_CARDINAL, 32, 1, &time);
     if (fHints.followToCurrentDesktop && !fHints.allDesktops) {
         int64 desktop = fDisplay.CurrentDesktop();
         if (desktop >= 0) {
@@ -426,20 +424,25 @@ void X11Window::Hide() {
 }
 
 void X11Window::Activate(bool active) {
+    const xcb_timestamp_t time = active ? _ActivationTime() : 0;
     std::lock_guard<std::recursive_mutex> lock(fLock);
     if (!fId || !fShown) return;
     if (active) {
-        if (fHints.acceptsFocus && !fDocked && fKind != NativeWindowKind::kPopup) _ActivateLocked(fDisplay.LastUserTime());
+        if (fHints.acceptsFocus && !fDocked && fKind != NativeWindowKind::kPopup) _ActivateLocked(time);
         return;
     }
     _SetActive(false);
 }
 
+xcb_timestamp_t X11Window::_ActivationTime() {
+    // The user's latest input; without any yet (a program just started) the present moment.
+    xcb_timestamp_t time = fDisplay.LastUserTime();
+    return time ? time : fDisplay.ServerTime();
+}
+
 void X11Window::_ActivateLocked(xcb_timestamp_t time) {
     X11Connection& x = fDisplay.Connection();
     xcb_connection_t* c = x.Raw();
-    // Without any input yet (a program just started) the present moment stands in.
-    if (!time) time = fDisplay.ServerTime();
     fActivatedAt = time;
     if (fDisplay.WindowManagerRuns()) {
         if (fHints.followToCurrentDesktop && !fHints.allDesktops) {
@@ -480,6 +483,7 @@ void X11Window::_ActivateLocked(xcb_timestamp_t time) {
 }
 
 void X11Window::Minimize(bool minimize) {
+    const xcb_timestamp_t time = minimize ? 0 : _ActivationTime();
     std::lock_guard<std::recursive_mutex> lock(fLock);
     if (!fId || fDocked || fHints.overrideRedirect) return;
     X11Connection& x = fDisplay.Connection();
@@ -497,7 +501,7 @@ void X11Window::Minimize(bool minimize) {
                        reinterpret_cast<const char*>(&change));
     } else if (fShown) {
         xcb_map_window(x.Raw(), fId);
-        if (fHints.acceptsFocus) _ActivateLocked(fDisplay.LastUserTime());
+        if (fHints.acceptsFocus) _ActivateLocked(time);
     }
     x.Flush();
 }

@@ -14,6 +14,7 @@
 // the display's event thread. Both sides take fLock for the state they share.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -85,6 +86,7 @@ private:
     void _WriteHints();
     void _WriteSizeHints();
     void _WriteTitle();
+    xcb_timestamp_t _ActivationTime();  // without fLock
     void _ActivateLocked(xcb_timestamp_t time);
     void _Dock(xcb_window_t manager);
 
@@ -141,10 +143,10 @@ private:
     std::optional<Point> fSettled;    // where the window stood after that move
     xcb_window_t fParent = 0;
 
-    bool fShown = false;
+    std::atomic<bool> fShown{false};
     bool fMapped = false;
     bool fActive = false;          // as last reported to the kit
-    bool fWantsPointer = false;
+    std::atomic<bool> fWantsPointer{false};
     bool fMinimized = false;
     bool fGrabbed = false;
     bool fFocusOnMap = false;       // no window manager: take the focus once mapped

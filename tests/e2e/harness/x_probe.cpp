@@ -182,6 +182,27 @@ std::vector<std::string> XProbe::AtomNames(uint32_t window, const std::string& p
     return names;
 }
 
+bool XProbe::SendToRoot(uint32_t window, const std::string& type, const std::vector<uint32_t>& data) {
+    uint32_t atom = Atom(type);
+    if (!atom) return false;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom;
+    for (size_t i = 0; i < data.size() && i < 5; ++i) message.data.data32[i] = data[i];
+    xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    return xcb_flush(connection_) > 0;
+}
+
+uint32_t XProbe::VisualOf(uint32_t window) {
+    if (!Connected()) return 0;
+    auto attributes = Own(xcb_get_window_attributes_reply(
+        connection_, xcb_get_window_attributes(connection_, window), nullptr));
+    return attributes ? attributes->visual : 0;
+}
+
 uint32_t XProbe::InputFocus() {
     if (!Connected()) return 0;
     auto reply = Own(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));

@@ -60,6 +60,12 @@ public:
     // The names of an ATOM[] property (_NET_WM_STATE, _NET_WM_WINDOW_TYPE).
     std::vector<std::string> AtomNames(uint32_t window, const std::string& property);
 
+    // Sends a 32-bit client message about `window` to the root window, as pagers and task bars
+    // ask the window manager for things (_NET_CLOSE_WINDOW, _NET_ACTIVE_WINDOW).
+    bool SendToRoot(uint32_t window, const std::string& type, const std::vector<uint32_t>& data);
+    // The visual of a window.
+    uint32_t VisualOf(uint32_t window);
+
     // The window that has the keyboard focus (0 for none or PointerRoot).
     uint32_t InputFocus();
     std::optional<RootImage> GrabRoot();

@@ -1,0 +1,266 @@
+// x11_kit_program: a program of the kit's own for the end-to-end tests. It opens the windows its
+// arguments describe on the native display, reports what happens to them one line at a time on
+// standard output, and obeys commands written to a control FIFO.
+//
+//   x11_kit_program [--window SPEC]... [--tray NAME] [--copy TEXT] [--exit-after-copy]
+//                   [--control FIFO]
+//   SPEC: name=N,look=titled|noborder|modal|bordered,feel=normal|floating-all|modal-app,
+//         frame=LEFT:TOP:WIDTH:HEIGHT,color=RRGGBB,flags=notresizable+avoidfocus+notanchored,
+//         pointer (the view asks for pointer events anywhere on the screen)
+//
+// Lines: ready | activated N 0|1 | moved N X Y | resized N W H | down N X Y BUTTONS CLICKS |
+// up N X Y BUTTONS | key N HEX | pointer N SX SY | quit-requested N | dock N STATUS |
+// copied STATUS
+// Commands: move N X Y | resize N W H | activate N | hide N | show N | minimize N | copy TEXT |
+// quit
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kit/app/app_defs.h"
+#include "kit/app/application.h"
+#include "kit/app/clipboard.h"
+#include "kit/app/message.h"
+#include "kit/interface/view.h"
+#include "kit/interface/window.h"
+
+namespace {
+
+std::mutex gOutputLock;
+
+void say(const std::string& line) {
+    std::lock_guard<std::mutex> lock(gOutputLock);
+    fprintf(stdout, "%s\n", line.c_str());
+    fflush(stdout);
+}
+
+struct WindowSpec {
+    std::string name = "window";
+    window_look look = B_TITLED_WINDOW_LOOK;
+    window_feel feel = B_NORMAL_WINDOW_FEEL;
+    BRect frame = BRect(100, 100, 299, 199);
+    rgb_color color = {0x20, 0x80, 0xc0, 255};
+    uint32 flags = 0;
+    bool pointer = false;
+    bool tray = false;
+};
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::stringstream stream(text);
+    std::string part;
+    while (std::getline(stream, part, separator)) parts.push_back(part);
+    return parts;
+}
+
+WindowSpec parse_spec(const std::string& text) {
+    WindowSpec spec;
+    for (const std::string& item : split(text, ',')) {
+        size_t eq = item.find('=');
+        std::string key = item.substr(0, eq), value = eq == std::string::npos ? "" : item.substr(eq + 1);
+        if (key == "name") spec.name = value;
+        else if (key == "look")
+            spec.look = value == "noborder" ? B_NO_BORDER_WINDOW_LOOK
+                      : value == "modal"    ? B_MODAL_WINDOW_LOOK
+                      : value == "bordered" ? B_BORDERED_WINDOW_LOOK
+                                            : B_TITLED_WINDOW_LOOK;
+        else if (key == "feel")
+            spec.feel = value == "floating-all" ? B_FLOATING_ALL_WINDOW_FEEL
+                      : value == "modal-app"    ? B_MODAL_APP_WINDOW_FEEL
+                                                : B_NORMAL_WINDOW_FEEL;
+        else if (key == "frame") {
+            std::vector<std::string> n = split(value, ':');
+            if (n.size() == 4)
+                spec.frame = BRect(std::stof(n[0]), std::stof(n[1]), std::stof(n[0]) + std::stof(n[2]) - 1,
+                                   std::stof(n[1]) + std::stof(n[3]) - 1);
+        } else if (key == "color") {
+            unsigned long rgb = std::strtoul(value.c_str(), nullptr, 16);
+            spec.color = {uint8((rgb >> 16) & 0xff), uint8((rgb >> 8) & 0xff), uint8(rgb & 0xff), 255};
+        } else if (key == "flags") {
+            for (const std::string& flag : split(value, '+')) {
+                if (flag == "notresizable") spec.flags |= B_NOT_RESIZABLE;
+                if (flag == "avoidfocus") spec.flags |= B_AVOID_FOCUS;
+                if (flag == "notanchored") spec.flags |= B_NOT_ANCHORED_ON_ACTIVATE;
+            }
+        } else if (key == "pointer") {
+            spec.pointer = true;
+        }
+    }
+    return spec;
+}
+
+class ReportView : public BView {
+public:
+    ReportView(BRect frame, const WindowSpec& spec)
+        : BView(frame, "report", B_FOLLOW_ALL_SIDES, B_WILL_DRAW), fName(spec.name), fPointer(spec.pointer) {
+        SetViewColor(spec.color);
+        if (fPointer) SetEventMask(B_POINTER_EVENTS, B_NO_POINTER_HISTORY);
+    }
+
+    void MouseDown(BPoint where) override {
+        int32 buttons = 0, clicks = 0;
+        if (BMessage* message = Window()->CurrentMessage()) {
+            message->FindInt32("buttons", &buttons);
+            message->FindInt32("clicks", &clicks);
+        }
+        say("down " + fName + " " + std::to_string(int(where.x)) + " " + std::to_string(int(where.y)) + " " +
+            std::to_string(buttons) + " " + std::to_string(clicks));
+    }
+    void MouseUp(BPoint where) override {
+        int32 buttons = 0;
+        if (BMessage* message = Window()->CurrentMessage()) message->FindInt32("buttons", &buttons);
+        say("up " + fName + " " + std::to_string(int(where.x)) + " " + std::to_string(int(where.y)) + " " +
+            std::to_string(buttons));
+    }
+    void MouseMoved(BPoint where, uint32, const BMessage*) override {
+        if (!fPointer) return;
+        BPoint screen = ConvertToScreen(where);
+        say("pointer " + fName + " " + std::to_string(int(screen.x)) + " " + std::to_string(int(screen.y)));
+    }
+    void KeyDown(const char* bytes, int32 numBytes) override {
+        char hex[8];
+        std::string text;
+        for (int32 i = 0; i < numBytes; ++i) {
+            snprintf(hex, sizeof hex, "%02x", uint8(bytes[i]));
+            text += hex;
+        }
+        say("key " + fName + " " + text);
+    }
+
+private:
+    std::string fName;
+    bool fPointer;
+};
+
+class ReportWindow : public BWindow {
+public:
+    explicit ReportWindow(const WindowSpec& spec)
+        : BWindow(spec.frame, spec.name.c_str(), spec.look, spec.feel, spec.flags), fName(spec.name) {
+        ReportView* view = new ReportView(Bounds(), spec);
+        AddChild(view);
+        view->MakeFocus(true);
+    }
+    void WindowActivated(bool active) override {
+        say("activated " + fName + " " + (active ? "1" : "0"));
+        BWindow::WindowActivated(active);
+    }
+    void FrameMoved(BPoint where) override {
+        say("moved " + fName + " " + std::to_string(int(where.x)) + " " + std::to_string(int(where.y)));
+        BWindow::FrameMoved(where);
+    }
+    void FrameResized(float width, float height) override {
+        say("resized " + fName + " " + std::to_string(int(width)) + " " + std::to_string(int(height)));
+        BWindow::FrameResized(width, height);
+    }
+    bool QuitRequested() override {
+        say("quit-requested " + fName);
+        if (be_app) be_app->PostMessage(B_QUIT_REQUESTED);
+        return true;
+    }
+
+private:
+    std::string fName;
+};
+
+status_t copy_text(const std::string& text) {
+    if (!be_clipboard->Lock()) return B_ERROR;
+    be_clipboard->Clear();
+    status_t status = B_ERROR;
+    if (BMessage* data = be_clipboard->Data()) {
+        data->AddData("text/plain", B_MIME_TYPE, text.data(), ssize_t(text.size()));
+        status = be_clipboard->Commit();
+    }
+    be_clipboard->Unlock();
+    return status;
+}
+
+class ProgramApp : public BApplication {
+public:
+    ProgramApp() : BApplication("application/x-vnd.spyglint-kit-program") {}
+
+    std::vector<WindowSpec> specs;
+    std::string copy;
+    bool exitAfterCopy = false;
+    std::string control;
+
+    void ReadyToRun() override {
+        for (const WindowSpec& spec : specs) {
+            ReportWindow* window = new ReportWindow(spec);
+            fWindows[spec.name] = window;
+            if (spec.tray) {
+                window->Lock();
+                status_t status = window->_DockInTray(true);
+                window->Unlock();
+                say("dock " + spec.name + " " + std::to_string(status));
+            }
+            window->Show();
+        }
+        if (!copy.empty()) {
+            say("copied " + std::to_string(copy_text(copy)));
+            if (exitAfterCopy) PostMessage(B_QUIT_REQUESTED);
+        }
+        if (!control.empty()) std::thread([this] { _ReadControl(); }).detach();
+        say("ready");
+    }
+
+private:
+    void _ReadControl() {
+        std::ifstream in(control);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::vector<std::string> words = split(line, ' ');
+            if (words.empty()) continue;
+            if (words[0] == "quit") {
+                PostMessage(B_QUIT_REQUESTED);
+                return;
+            }
+            if (words[0] == "copy" && words.size() >= 2) {
+                say("copied " + std::to_string(copy_text(line.substr(5))));
+                continue;
+            }
+            if (words.size() < 2 || !fWindows.count(words[1])) continue;
+            BWindow* window = fWindows[words[1]];
+            if (!window->Lock()) continue;
+            if (words[0] == "move" && words.size() == 4) window->MoveTo(std::stof(words[2]), std::stof(words[3]));
+            if (words[0] == "resize" && words.size() == 4) window->ResizeTo(std::stof(words[2]), std::stof(words[3]));
+            if (words[0] == "activate") window->Activate(true);
+            if (words[0] == "hide") window->Hide();
+            if (words[0] == "show") window->Show();
+            if (words[0] == "minimize") window->Minimize(true);
+            window->Unlock();
+        }
+    }
+
+    std::map<std::string, BWindow*> fWindows;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ProgramApp app;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--window" && i + 1 < argc) app.specs.push_back(parse_spec(argv[++i]));
+        else if (arg == "--tray" && i + 1 < argc) {
+            WindowSpec spec;
+            spec.name = argv[++i];
+            spec.look = B_NO_BORDER_WINDOW_LOOK;
+            spec.frame = BRect(0, 0, 15, 14);
+            spec.flags = B_AVOID_FOCUS;
+            spec.color = {0xe0, 0x30, 0x30, 255};
+            spec.tray = true;
+            app.specs.push_back(spec);
+        } else if (arg == "--copy" && i + 1 < argc) app.copy = argv[++i];
+        else if (arg == "--exit-after-copy") app.exitAfterCopy = true;
+        else if (arg == "--control" && i + 1 < argc) app.control = argv[++i];
+    }
+    app.Run();
+    return 0;
+}
