@@ -112,7 +112,9 @@ public:
 
     virtual void SetTitle(const char* title) = 0;
     virtual void SetAttributes(window_look look, window_feel feel, uint32 flags) = 0;
-    // In frame units (Width() and Height()); B_NOT_RESIZABLE windows get equal limits.
+    // In frame units (Width() and Height()); they bound ResizeTo and the user alike. A window
+    // with B_NOT_RESIZABLE in its flags is not resized by the user at all, yet ResizeTo (the
+    // kit fitting it to its contents) still applies.
     virtual void SetSizeLimits(float minWidth, float maxWidth, float minHeight,
                                float maxHeight) = 0;
 

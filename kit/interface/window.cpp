@@ -229,14 +229,8 @@ void BWindow::GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight,
     if (maxHeight) *maxHeight = fMaxHeight;
 }
 
-// The kit itself resizes a B_NOT_RESIZABLE window (layouts fit it to their contents); only the
-// user is kept from it, through the limits the display gets.
 void BWindow::_ApplySizeLimits() {
-    if (!fNative) return;
-    if (fFlags & B_NOT_RESIZABLE)
-        fNative->SetSizeLimits(0, 32767, 0, 32767);
-    else
-        fNative->SetSizeLimits(fMinWidth, fMaxWidth, fMinHeight, fMaxHeight);
+    if (fNative) fNative->SetSizeLimits(fMinWidth, fMaxWidth, fMinHeight, fMaxHeight);
 }
 
 BRect BWindow::ConvertToScreen(BRect rect) const {
