@@ -120,6 +120,22 @@ TEST_F(ViewTest, TransparentViewColourKeepsThePixelsOfEarlierFrames) {
     Quit(window);
 }
 
+TEST_F(ViewTest, AViewTransactionHoldsBackPresentingUntilItEnds) {
+    auto* view = new FillView(BRect(0, 0, 19, 9), "batch", BRect(0, 0, 19, 9), kRed);
+    BWindow* window = ShowWindow("batch", view);
+    ASSERT_EQ(PixelOf("batch", 5, 5), kRed);
+    window->Lock();
+    window->BeginViewTransaction();
+    view->SetHighColor(kGreen);
+    view->FillRect(BRect(0, 0, 9, 9));  // outside Draw: straight into the back buffer
+    window->UpdateIfNeeded();
+    EXPECT_EQ(PixelOf("batch", 5, 5), kRed);  // drawn, not yet on the screen
+    window->EndViewTransaction();
+    EXPECT_EQ(PixelOf("batch", 5, 5), kGreen);
+    window->Unlock();
+    Quit(window);
+}
+
 TEST_F(ViewTest, ClippingLimitsDrawingToTheViewItsParentsAndTheConstraint) {
     struct ClippedView : BView {
         ClippedView() : BView(BRect(5, 0, 24, 9), "clipped", B_FOLLOW_NONE, B_WILL_DRAW) {}
