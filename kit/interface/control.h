@@ -16,6 +16,7 @@
 #pragma once
 
 #include "kit/app/invoker.h"
+#include "kit/interface/interface_defs.h"
 #include "kit/interface/view.h"
 #include "kit/support/string.h"
 
@@ -58,7 +59,6 @@ public:
 
     // Default: the label's width and the font's line height.
     void GetPreferredSize(float* width, float* height) override;
-    void ResizeToPreferred() override;
 
 protected:
     // Stores the value without redrawing (for a subclass that redraws by itself).
@@ -78,7 +78,7 @@ protected:
     bool IsPressedInside() const { return fTracking && fPressedInside; }
 
     // Drawing helpers shared by the controls.
-    // The label colour: the control text colour, lighter while disabled.
+    // The label colour: the control text colour, a grey while disabled.
     rgb_color _TextColor() const;
     // The colour controls' faces and borders are built from, by tint.
     rgb_color _BaseColor() const;
@@ -89,6 +89,20 @@ protected:
     void _DrawText(const char* text, float x, float top);
     // While the control has the focus: a line under `textRect` in the navigation colour.
     void _DrawFocusMark(BRect textRect);
+
+    // The controls drawn as a small indicator (a box, a circle) followed by their label: the
+    // indicator at the left, the label after a gap, both centred on the view's height, with a
+    // row below the label for the focus mark.
+    BRect _IndicatorFrame() const;
+    // The label's rectangle (its line's height, its text's width).
+    BRect _IndicatorLabelFrame() const;
+    void _GetIndicatorPreferredSize(float* width, float* height) const;
+    // Draws the label and, with the focus, its focus mark.
+    void _DrawIndicatorLabel();
+    // Colours of the controls' parts in their current state (enabled or not, pressed or not).
+    rgb_color _FrameColor() const;
+    rgb_color _FaceColor() const;
+    rgb_color _MarkColor() const;
 
 private:
     BString fLabel;
@@ -105,4 +119,10 @@ namespace kit {
 // colour, when its view colour is still B_TRANSPARENT_COLOR, the mark of "not chosen" that the
 // controls and string views start with.
 void AdoptParentColors(BView* view);
+// The view font's ascent, and its line height (ascent + descent), in whole pixels.
+float TextAscent(const BView* view);
+float TextLineHeight(const BView* view);
+// The top-left corner at which `text`, in the view's font, sits inside `area`: across as
+// `align` says, centred down (whole pixels).
+BPoint TextPlacement(const BView* view, const char* text, BRect area, alignment align);
 }  // namespace kit

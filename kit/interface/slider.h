@@ -120,4 +120,7 @@ private:
     int32 fKeyIncrement = 1;
     bool fUseFillColor = false;
     rgb_color fFillColor;
+    // While dragging: the thumb's centre minus the pointer's x at the press, so that a thumb
+    // taken off-centre does not jump.
+    float fGrabOffset = 0;
 };

@@ -19,7 +19,6 @@ public:
     void AttachedToWindow() override;
     void Draw(BRect updateRect) override;
     void GetPreferredSize(float* width, float* height) override;
-    void ResizeToPreferred() override;
 
     void SetText(const char* text);
     // Never null.

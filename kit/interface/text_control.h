@@ -22,11 +22,9 @@ public:
     void AttachedToWindow() override;
     void Draw(BRect updateRect) override;
     void FrameResized(float newWidth, float newHeight) override;
-    void MakeFocus(bool focus = true) override;
     // The label's width, the text's width with the field's frame, and a field's line height.
     void GetPreferredSize(float* width, float* height) override;
 
-    void SetLabel(const char* label) override;
     void SetEnabled(bool enabled) override;
 
     void SetText(const char* text);
@@ -35,7 +33,7 @@ public:
     // The text field, a child of the control; owned by the control.
     BTextView* TextView() const { return fText; }
 
-    // Where the label ends and the text field begins; clamped to 0..Bounds().Width().
+    // Where the label ends and the text field begins (negative values become 0).
     void SetDivider(float xCoordinate);
     float Divider() const { return fDivider; }
 

@@ -1,0 +1,201 @@
+// A window with a panel to put controls on, a looper that records what the controls send, and
+// helpers to click and type at controls found by name and to look at the window's pixels.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kit/app/invoker.h"
+#include "kit/app/looper.h"
+#include "kit/app/message.h"
+#include "kit/interface/bitmap.h"
+#include "kit/interface/view.h"
+#include "kit/interface/window.h"
+#include "tests/support/headless.h"
+
+namespace controls_test {
+
+// Keeps a copy of every message it is sent.
+class MessageLog : public BLooper {
+public:
+    MessageLog() : BLooper("message log") {}
+
+    void MessageReceived(BMessage* message) override {
+        std::lock_guard<std::mutex> lock(fMutex);
+        fMessages.push_back(*message);
+    }
+    std::vector<BMessage> Messages() const {
+        std::lock_guard<std::mutex> lock(fMutex);
+        return fMessages;
+    }
+    size_t Count() const {
+        std::lock_guard<std::mutex> lock(fMutex);
+        return fMessages.size();
+    }
+    std::vector<uint32> Codes() const {
+        std::vector<uint32> codes;
+        for (const BMessage& message : Messages()) codes.push_back(message.what);
+        return codes;
+    }
+    std::vector<int32> Values() const {
+        std::vector<int32> values;
+        for (const BMessage& message : Messages()) values.push_back(message.GetInt32("be:value", -1));
+        return values;
+    }
+
+private:
+    mutable std::mutex fMutex;
+    std::vector<BMessage> fMessages;
+};
+
+// The tests' controls send codes that begin with 'T'; those that reach the window are passed on
+// to `log`.
+class LoggingWindow : public BWindow {
+public:
+    LoggingWindow(BRect frame, const char* title, MessageLog* log)
+        : BWindow(frame, title, B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0), fLog(log) {}
+    void MessageReceived(BMessage* message) override {
+        if ((message->what >> 24) == 'T') {
+            BMessenger(fLog).SendMessage(message, static_cast<BHandler*>(nullptr), 0);
+            return;
+        }
+        BWindow::MessageReceived(message);
+    }
+
+private:
+    MessageLog* fLog;
+};
+
+inline constexpr rgb_color kPanelColor = {216, 216, 216, 255};
+inline constexpr rgb_color kNavigationColor = {0, 0, 229, 255};
+
+class ControlsTest : public testing_support::HeadlessTest {
+protected:
+    static constexpr const char* kTitle = "controls";
+
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        log = new MessageLog;
+        log->Run();
+        window = new LoggingWindow(BRect(100, 100, 499, 299), kTitle, log);
+        panel = new BView(window->Bounds(), "panel", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
+        panel->SetViewColor(kPanelColor);
+        window->AddChild(panel);
+    }
+
+    void TearDown() override {
+        window->Lock();
+        window->Quit();
+        log->Lock();
+        log->Quit();
+    }
+
+    // Puts `view` on the panel (before Show: no lock needed yet).
+    template <typename View>
+    View* Add(View* view) {
+        panel->AddChild(view);
+        return view;
+    }
+    // Puts `control` on the panel, sending to the log.
+    template <typename Control>
+    Control* AddLogged(Control* control) {
+        EXPECT_EQ(control->SetTarget(BMessenger(log)), B_OK);
+        return Add(control);
+    }
+
+    void ShowAndSettle() {
+        window->Show();
+        ASSERT_TRUE(testing_support::wait_until_shown(kTitle));
+        ASSERT_TRUE(testing_support::wait_for(
+            [&] { return display().ActiveWindowTitle() == kTitle; }, {window}));
+        ASSERT_TRUE(Settle());
+    }
+    bool Settle() { return testing_support::wait_until_idle({window, log}); }
+
+    // `where` in the named view's coordinates, on the screen; the view's centre by default.
+    BPoint ScreenPoint(const char* name, BPoint where = BPoint(-1, -1)) {
+        window->Lock();
+        BView* view = window->FindView(name);
+        EXPECT_NE(view, nullptr) << name;
+        BPoint point;
+        if (view) {
+            if (where.x < 0) {
+                BRect bounds = view->Bounds();
+                where = BPoint(std::floor(bounds.Width() / 2), std::floor(bounds.Height() / 2));
+            }
+            point = view->ConvertToScreen(where);
+        }
+        window->Unlock();
+        return point;
+    }
+    void ClickOn(const char* name) {
+        display().Click(ScreenPoint(name));
+        ASSERT_TRUE(Settle());
+    }
+    void Type(const char* bytes) {
+        display().TypeKey(bytes);
+        ASSERT_TRUE(Settle());
+    }
+
+    // Reads a control's state with the window locked.
+    template <typename Read>
+    auto Locked(Read read) {
+        window->Lock();
+        auto result = read();
+        window->Unlock();
+        return result;
+    }
+
+    // The window's pixels after every pending redraw.
+    std::unique_ptr<BBitmap> Pixels() {
+        EXPECT_TRUE(Settle());
+        return display().WindowPixels(kTitle);
+    }
+    // The named view's frame in window coordinates.
+    BRect WindowFrameOf(const char* name) {
+        return Locked([&] {
+            BView* view = window->FindView(name);
+            return view ? view->ConvertToScreen(view->Bounds()).OffsetByCopy(
+                              -window->Frame().left, -window->Frame().top)
+                        : BRect();
+        });
+    }
+    static int CountPixels(const BBitmap& pixels, BRect area, rgb_color color) {
+        int count = 0;
+        for (int32 y = int32(area.top); y <= int32(area.bottom); y++) {
+            for (int32 x = int32(area.left); x <= int32(area.right); x++) {
+                rgb_color p = pixels.PixelAt(x, y);
+                if (p.red == color.red && p.green == color.green && p.blue == color.blue) count++;
+            }
+        }
+        return count;
+    }
+    // The smallest rectangle holding every pixel of `area` that differs from `background`;
+    // invalid when there is none.
+    static BRect InkBounds(const BBitmap& pixels, BRect area, rgb_color background) {
+        BRect ink(1e9f, 1e9f, -1e9f, -1e9f);
+        for (int32 y = int32(area.top); y <= int32(area.bottom); y++) {
+            for (int32 x = int32(area.left); x <= int32(area.right); x++) {
+                rgb_color p = pixels.PixelAt(x, y);
+                if (p.red == background.red && p.green == background.green &&
+                    p.blue == background.blue)
+                    continue;
+                ink.left = std::min(ink.left, float(x));
+                ink.top = std::min(ink.top, float(y));
+                ink.right = std::max(ink.right, float(x));
+                ink.bottom = std::max(ink.bottom, float(y));
+            }
+        }
+        return ink;
+    }
+
+    MessageLog* log = nullptr;
+    LoggingWindow* window = nullptr;
+    BView* panel = nullptr;
+};
+
+}  // namespace controls_test
