@@ -295,7 +295,7 @@ status_t BMessage::FindBool(const char* name, bool* value) const {
 
 status_t BMessage::FindBool(const char* name, int32 index, bool* value) const {
     if (value == nullptr) return B_BAD_VALUE;
-    uint8 byte;
+    uint8 byte = 0;
     status_t status = _FindValue(name, B_BOOL_TYPE, index, &byte);
     if (status == B_OK) *value = byte != 0;
     return status;
@@ -334,7 +334,7 @@ status_t BMessage::FindPointer(const char* name, void** value) const {
 
 status_t BMessage::FindPointer(const char* name, int32 index, void** value) const {
     if (value == nullptr) return B_BAD_VALUE;
-    uint64 address;
+    uint64 address = 0;
     status_t status = _FindValue(name, B_POINTER_TYPE, index, &address);
     if (status == B_OK) *value = reinterpret_cast<void*>(uintptr_t(address));
     return status;

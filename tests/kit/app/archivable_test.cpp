@@ -27,7 +27,7 @@ BArchivable* ArchiveProbe::Instantiate(BMessage* from) {
 
 status_t ArchiveProbe::Archive(BMessage* into, bool deep) const {
     status_t status = BArchivable::Archive(into, deep);
-    if (status == B_OK) status = into->AddInt32("value", fValue);
+    if (status == B_OK && into) status = into->AddInt32("value", fValue);
     return status;
 }
 
