@@ -186,6 +186,7 @@ private:
     void _HandleActivated(BMessage* message);
     void _HandleMoved(BMessage* message);
     void _HandleResized(BMessage* message);
+    void _HandleDockChanged(BMessage* message);
     bool _ModalBlocks() const;
     BPoint _EventWhere(BMessage* message) const;
     void _PostFreshPointer();
@@ -228,6 +229,7 @@ private:
     bool fMinimized = false;
     bool fRunCalled = false;
     bool fZoomed = false;
+    bool fHiddenByTray = false;
     BRect fPreZoomFrame;
     float fMinWidth = 0, fMaxWidth = 32767, fMinHeight = 0, fMaxHeight = 32767;
 

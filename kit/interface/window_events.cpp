@@ -24,6 +24,7 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler) {
             case B_ZOOM: Zoom(); return;
             case kMsgActivateModal: Activate(true); return;
             case kMsgUpdate: return;  // the drawing follows when the queue is drained
+            case kit::kMsgTrayDockChanged: _HandleDockChanged(message); break;
             default: break;
         }
     }
@@ -231,6 +232,19 @@ void BWindow::_HandleActivated(BMessage* message) {
     WindowActivated(active);
     for (BView* view : _AllViews()) {
         if (_IsAttached(view)) view->WindowActivated(active);
+    }
+}
+
+// A tray that went away took the window off the screen; one that docks it again brings it back.
+// Either way the message goes on to MessageReceived, for the tray item's own use.
+void BWindow::_HandleDockChanged(BMessage* message) {
+    bool docked = message->GetBool("docked", false);
+    if (!docked && !IsHidden()) {
+        fHiddenByTray = true;
+        Hide();
+    } else if (docked && fHiddenByTray) {
+        fHiddenByTray = false;
+        Show();
     }
 }
 

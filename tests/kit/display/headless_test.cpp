@@ -166,12 +166,18 @@ TEST_F(HeadlessDisplayTest, TrayPlacesDockedWindowsInARowAndPassesClicksOn) {
     // The tray goes away and comes back: only the window that asked comes back with it.
     display().SetTrayAvailable(false);
     ASSERT_TRUE(wait_until_shown("tray1", false));
+    EXPECT_TRUE(wait_for([&] {
+        second->Lock();
+        bool hidden = second->IsHidden();
+        second->Unlock();
+        return hidden;
+    }, {second}));
     display().SetTrayAvailable(true);
     ASSERT_TRUE(wait_for([&] {
         kit::HeadlessDisplay::WindowInfo one, two;
-        return display().FindWindow("tray1", &one) && one.docked &&
-               display().FindWindow("tray2", &two) && !two.docked;
-    }));
+        return display().FindWindow("tray1", &one) && one.docked && one.shown &&
+               display().FindWindow("tray2", &two) && !two.docked && !two.shown;
+    }, {first, second}));
     quit(first);
     quit(second);
 }
