@@ -31,6 +31,7 @@
 //   B_WINDOW_RESIZED     "width", "height" (float, the frame's Width() and Height()).
 //   B_MINIMIZE           "minimize" (bool): the window was minimized or restored from outside.
 //   B_QUIT_REQUESTED     the user asked to close the window.
+//   B_ZOOM               the user asked to zoom (maximize) it; the window decides what to do.
 //   kMsgTrayDockChanged  "docked" (bool): the tray took the window in, or let it go (the tray
 //                        went away); an undocked window is hidden.
 // Moves and resizes are reported for every change of the frame, including those the window asked
