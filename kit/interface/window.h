@@ -66,7 +66,9 @@ public:
     void DispatchMessage(BMessage* message, BHandler* handler) override;
     void MessageReceived(BMessage* message) override;
     virtual void WindowActivated(bool active);
-    // The frame's top-left moved (screen coordinates) / its size changed.
+    // The frame's top-left moved (screen coordinates) / its size changed: called when the display
+    // confirms the window's own MoveTo/ResizeTo or reports a change from outside. Frame() itself
+    // follows MoveTo and ResizeTo at once.
     virtual void FrameMoved(BPoint newPosition);
     virtual void FrameResized(float newWidth, float newHeight);
     // The zoom button: B_ZOOM reaches it (after the common filters) as Zoom(); the default
