@@ -140,6 +140,20 @@ CommandResult XSession::Run(const std::vector<std::string>& argv,
     return RunCommand(argv, Environment(), timeout);
 }
 
+bool XSession::MovePointer(int x, int y) const {
+    // Step away from the screen edge the pointer could not pass.
+    const int step = x > 0 ? -1 : 1;
+    return Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "mousemove_relative", "--",
+                std::to_string(step), "0", "mousemove_relative", "--", std::to_string(-step), "0"})
+               .status == 0;
+}
+
+bool XSession::Click(int button) const {
+    return Run({"xdotool", "click", std::to_string(button)}).status == 0;
+}
+
+bool XSession::ClickAt(int x, int y, int button) const { return MovePointer(x, y) && Click(button); }
+
 bool XSession::StartServer(std::string* error) {
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0) {

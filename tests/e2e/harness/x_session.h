@@ -64,6 +64,14 @@ public:
     // Runs a command in the session to its end (xdotool, xprop, xclip ...).
     CommandResult Run(const std::vector<std::string>& argv,
                       std::chrono::milliseconds timeout = std::chrono::milliseconds(10000)) const;
+    // Moves the pointer to (x, y) as a mouse would: a warp alone (xdotool mousemove) produces no
+    // device motion, so a one-pixel step there and back follows it. True when xdotool succeeded.
+    bool MovePointer(int x, int y) const;
+    // Presses and releases X button `button` (1 left, 2 middle, 3 right, 4/5 the wheel) where
+    // the pointer is, through the XTEST device; at (x, y) first when given.
+    bool Click(int button = 1) const;
+    bool ClickAt(int x, int y, int button = 1) const;
+
     // The text a program's log holds so far.
     std::string Log(const std::string& log_name) const;
 

@@ -6,7 +6,8 @@
 //                   [--control FIFO]
 //   SPEC: name=N,look=titled|noborder|modal|bordered,feel=normal|floating-all|modal-app,
 //         frame=LEFT:TOP:WIDTH:HEIGHT,color=RRGGBB,flags=notresizable+avoidfocus+notanchored,
-//         pointer (the view asks for pointer events anywhere on the screen)
+//         pointer (the view asks for pointer events anywhere on the screen), hidden (not shown
+//         at start)
 //
 // Lines: ready | activated N 0|1 | moved N X Y | resized N W H | down N X Y BUTTONS CLICKS |
 // up N X Y BUTTONS | key N HEX | pointer N SX SY | quit-requested N | dock N STATUS |
@@ -50,6 +51,7 @@ struct WindowSpec {
     uint32 flags = 0;
     bool pointer = false;
     bool tray = false;
+    bool hidden = false;
 };
 
 std::vector<std::string> split(const std::string& text, char separator) {
@@ -91,6 +93,8 @@ WindowSpec parse_spec(const std::string& text) {
             }
         } else if (key == "pointer") {
             spec.pointer = true;
+        } else if (key == "hidden") {
+            spec.hidden = true;
         }
     }
     return spec;
@@ -200,6 +204,8 @@ public:
                 window->Unlock();
                 say("dock " + spec.name + " " + std::to_string(status));
             }
+            // Hiding is counted: a hidden window's Show only starts its loop.
+            if (spec.hidden) window->Hide();
             window->Show();
         }
         if (!copy.empty()) {
