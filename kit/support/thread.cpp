@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,8 +40,9 @@ struct ThreadRecord {
     status_t exitValue = B_OK;
 };
 
-// Every thread spawned and not yet reaped. A thread that ends with nobody waiting detaches itself
-// and drops its record; a waiter that comes later finds nothing (B_BAD_THREAD_ID).
+// Every thread spawned and not yet waited for. A thread that ends with nobody waiting detaches
+// itself (so it leaves no system zombie) and keeps only its result, for a wait that comes later;
+// the oldest of those results are forgotten once there are many.
 class ThreadTable {
 public:
     static ThreadTable& Default() {
@@ -90,8 +92,9 @@ public:
         const status_t value = record->exitValue;
         std::thread toJoin;
         if (--record->waiters == 0) {
-            toJoin = std::move(record->thread);
-            fRecords.erase(id);
+            toJoin = std::move(record->thread);  // not joinable when it detached itself
+            auto current = fRecords.find(id);
+            if (current != fRecords.end() && current->second == record) fRecords.erase(current);
         }
         guard.unlock();
         if (toJoin.joinable()) toJoin.join();
@@ -134,17 +137,26 @@ private:
         record->exitValue = value;
         if (record->waiters > 0) {
             fExited.notify_all();
-        } else {
-            record->thread.detach();
-            fRecords.erase(self);
+            return;
+        }
+        record->thread.detach();
+        fUnwaited.push_back(record);
+        while (fUnwaited.size() > kMaxUnwaitedResults) {
+            auto oldest = fUnwaited.front();
+            fUnwaited.pop_front();
+            auto it = fRecords.find(oldest->id);
+            if (it != fRecords.end() && it->second == oldest) fRecords.erase(it);
         }
     }
+
+    static constexpr size_t kMaxUnwaitedResults = 1024;
 
     std::mutex fMutex;
     std::condition_variable fStarted;
     std::condition_variable fResumed;
     std::condition_variable fExited;
     std::unordered_map<thread_id, std::shared_ptr<ThreadRecord>> fRecords;
+    std::deque<std::shared_ptr<ThreadRecord>> fUnwaited;  // ended before anyone waited, oldest first
 };
 
 }  // namespace

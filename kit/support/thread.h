@@ -29,9 +29,10 @@ thread_id spawn_thread(thread_func func, const char* name, int32 priority, void*
 status_t resume_thread(thread_id thread);
 
 // Waits until the thread has returned; `exitValue` (optional) receives what its function
-// returned. A thread that was never resumed is resumed first. B_BAD_THREAD_ID for a thread that
-// is unknown or that ended with nobody waiting (its record is dropped then, so threads that nobody
-// waits for leave nothing behind), B_DONT_DO_THAT for the calling thread itself.
+// returned. A thread that was never resumed is resumed first. A thread that ended before anyone
+// waited keeps its result for one later wait (the most recent 1024 such results are kept).
+// B_BAD_THREAD_ID for a thread that is unknown or already waited for, B_DONT_DO_THAT for the
+// calling thread itself.
 status_t wait_for_thread(thread_id thread, status_t* exitValue);
 
 // The calling thread's id for a null name; otherwise the id of a live kit-spawned thread of that
