@@ -99,14 +99,16 @@ void BWindow::_DrawView(BView* view, const BRegion& parentArea) {
     BRect update = area.Frame().OffsetByCopy(-offset.x, -offset.y);
     bool draws = (view->Flags() & B_WILL_DRAW) != 0;
 
+    // Every view is erased to its view colour; B_WILL_DRAW only decides whether Draw is called
+    // (containers without it, such as layout views, still show their background).
+    if (view->ViewColor() != B_TRANSPARENT_COLOR) {
+        fPainter->SetClipping(&area);
+        fPainter->SetOrigin(BPoint(0, 0));
+        fPainter->SetDrawingMode(B_OP_COPY);
+        fPainter->SetHighColor(view->ViewColor());
+        fPainter->FillRegion(area);
+    }
     if (draws) {
-        if (view->ViewColor() != B_TRANSPARENT_COLOR) {
-            fPainter->SetClipping(&area);
-            fPainter->SetOrigin(BPoint(0, 0));
-            fPainter->SetDrawingMode(B_OP_COPY);
-            fPainter->SetHighColor(view->ViewColor());
-            fPainter->FillRegion(area);
-        }
         fDrawingView = view;
         fDrawArea = &area;
         view->Draw(update);

@@ -76,8 +76,8 @@ protected:
 
 TEST_F(ViewTest, DrawFillsTheViewColourThenDrawsChildrenAndAfterChildren) {
     // root: white view colour, red square (0..3, 0..3); child at (10, 0): green view colour and
-    // no B_WILL_DRAW (so not drawn), its own child at (12, 2) drawing red, with DrawAfterChildren
-    // on the root writing a blue pixel at (0, 0) over everything.
+    // no B_WILL_DRAW (so erased but not drawn), its own child at (12, 2) drawing red, with
+    // DrawAfterChildren on the root writing a blue pixel at (0, 0) over everything.
     auto* root = new FillView(BRect(0, 0, 19, 9), "root", BRect(0, 0, 3, 3), kRed,
                               B_WILL_DRAW | B_DRAW_ON_CHILDREN);
     root->SetViewColor(kWhite);
@@ -96,10 +96,10 @@ TEST_F(ViewTest, DrawFillsTheViewColourThenDrawsChildrenAndAfterChildren) {
         {0, 0, kBlue},    // DrawAfterChildren, last
         {3, 3, kRed},     // the root's own square
         {4, 4, kWhite},   // the root's view colour
-        {11, 1, kWhite},  // the child without B_WILL_DRAW leaves the root's pixels
+        {11, 1, kGreen},  // the child without B_WILL_DRAW is erased, though never drawn
         {12, 2, kRed},    // but its child draws
         {14, 4, kRed},
-        {15, 5, kWhite},
+        {15, 5, kGreen},  // the silent child's background
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PixelOf("draw", c.x, c.y), c.expected) << c.x << "," << c.y;
