@@ -1,0 +1,37 @@
+#include "tests/layout/layout_fixtures.h"
+
+#include "kit/display/display.h"
+#include "kit/interface/bitmap.h"
+
+namespace layout_testing {
+
+void LayoutWindowTest::SetUpTestSuite() {
+    kit::HeadlessOptions options;
+    options.width = int32(kScreenWidth);
+    options.height = int32(kScreenHeight);
+    kit::HeadlessDisplay& display = kit::Display::InstallHeadless(options);
+    ASSERT_EQ(display.ScreenFrame(), BRect(0, 0, kScreenWidth - 1, kScreenHeight - 1))
+        << "another display was opened before the layout tests' small screen";
+}
+
+BWindow* LayoutWindowTest::NewWindow(BRect frame, const char* title, uint32 flags) {
+    return new BWindow(frame, title, B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, flags);
+}
+
+void LayoutWindowTest::Quit(BWindow* window) {
+    window->Lock();
+    window->Quit();
+}
+
+void LayoutWindowTest::ShowAndWait(BWindow* window) {
+    window->Show();
+    ASSERT_TRUE(testing_support::wait_until_shown(window->Title()));
+    ASSERT_TRUE(testing_support::wait_until_idle({window}));
+}
+
+rgb_color LayoutWindowTest::PixelOf(const char* title, int32 x, int32 y) {
+    std::unique_ptr<BBitmap> pixels = display().WindowPixels(title);
+    return pixels ? pixels->PixelAt(x, y) : rgb_color{0, 0, 0, 0};
+}
+
+}  // namespace layout_testing
