@@ -73,6 +73,66 @@ private:
 inline constexpr rgb_color kPanelColor = {216, 216, 216, 255};
 inline constexpr rgb_color kNavigationColor = {0, 0, 229, 255};
 
+// Reads a window's views with the window locked.
+template <typename Read>
+auto locked(BWindow* window, Read read) {
+    window->Lock();
+    auto result = read();
+    window->Unlock();
+    return result;
+}
+
+// `where` in the named view's coordinates, on the screen; the view's centre by default.
+inline BPoint screen_point(BWindow* window, const char* name, BPoint where = BPoint(-1, -1)) {
+    return locked(window, [&] {
+        BView* view = window->FindView(name);
+        EXPECT_NE(view, nullptr) << name;
+        if (!view) return BPoint();
+        if (where.x < 0) {
+            BRect bounds = view->Bounds();
+            where = BPoint(std::floor(bounds.Width() / 2), std::floor(bounds.Height() / 2));
+        }
+        return view->ConvertToScreen(where);
+    });
+}
+
+// The named view's frame in its window's coordinates (the window's pixel coordinates).
+inline BRect window_frame_of(BWindow* window, const char* name) {
+    return locked(window, [&] {
+        BView* view = window->FindView(name);
+        EXPECT_NE(view, nullptr) << name;
+        return view ? view->ConvertToScreen(view->Bounds())
+                          .OffsetByCopy(-window->Frame().left, -window->Frame().top)
+                    : BRect();
+    });
+}
+
+inline bool same_rgb(rgb_color a, rgb_color b) {
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
+inline int count_pixels(const BBitmap& pixels, BRect area, rgb_color color) {
+    int count = 0;
+    for (int32 y = int32(area.top); y <= int32(area.bottom); y++) {
+        for (int32 x = int32(area.left); x <= int32(area.right); x++)
+            count += same_rgb(pixels.PixelAt(x, y), color) ? 1 : 0;
+    }
+    return count;
+}
+
+// The smallest rectangle holding every pixel of `area` that differs from `background`;
+// invalid when there is none.
+inline BRect ink_bounds(const BBitmap& pixels, BRect area, rgb_color background) {
+    BRect ink(1e9f, 1e9f, -1e9f, -1e9f);
+    for (int32 y = int32(area.top); y <= int32(area.bottom); y++) {
+        for (int32 x = int32(area.left); x <= int32(area.right); x++) {
+            if (same_rgb(pixels.PixelAt(x, y), background)) continue;
+            ink = ink | BRect(float(x), float(y), float(x), float(y));
+        }
+    }
+    return ink;
+}
+
 class ControlsTest : public testing_support::HeadlessTest {
 protected:
     static constexpr const char* kTitle = "controls";
@@ -116,21 +176,8 @@ protected:
     }
     bool Settle() { return testing_support::wait_until_idle({window, log}); }
 
-    // `where` in the named view's coordinates, on the screen; the view's centre by default.
     BPoint ScreenPoint(const char* name, BPoint where = BPoint(-1, -1)) {
-        window->Lock();
-        BView* view = window->FindView(name);
-        EXPECT_NE(view, nullptr) << name;
-        BPoint point;
-        if (view) {
-            if (where.x < 0) {
-                BRect bounds = view->Bounds();
-                where = BPoint(std::floor(bounds.Width() / 2), std::floor(bounds.Height() / 2));
-            }
-            point = view->ConvertToScreen(where);
-        }
-        window->Unlock();
-        return point;
+        return screen_point(window, name, where);
     }
     void ClickOn(const char* name) {
         display().Click(ScreenPoint(name));
@@ -140,57 +187,21 @@ protected:
         display().TypeKey(bytes);
         ASSERT_TRUE(Settle());
     }
-
-    // Reads a control's state with the window locked.
     template <typename Read>
     auto Locked(Read read) {
-        window->Lock();
-        auto result = read();
-        window->Unlock();
-        return result;
+        return locked(window, read);
     }
-
     // The window's pixels after every pending redraw.
     std::unique_ptr<BBitmap> Pixels() {
         EXPECT_TRUE(Settle());
         return display().WindowPixels(kTitle);
     }
-    // The named view's frame in window coordinates.
-    BRect WindowFrameOf(const char* name) {
-        return Locked([&] {
-            BView* view = window->FindView(name);
-            return view ? view->ConvertToScreen(view->Bounds()).OffsetByCopy(
-                              -window->Frame().left, -window->Frame().top)
-                        : BRect();
-        });
-    }
+    BRect WindowFrameOf(const char* name) { return window_frame_of(window, name); }
     static int CountPixels(const BBitmap& pixels, BRect area, rgb_color color) {
-        int count = 0;
-        for (int32 y = int32(area.top); y <= int32(area.bottom); y++) {
-            for (int32 x = int32(area.left); x <= int32(area.right); x++) {
-                rgb_color p = pixels.PixelAt(x, y);
-                if (p.red == color.red && p.green == color.green && p.blue == color.blue) count++;
-            }
-        }
-        return count;
+        return count_pixels(pixels, area, color);
     }
-    // The smallest rectangle holding every pixel of `area` that differs from `background`;
-    // invalid when there is none.
     static BRect InkBounds(const BBitmap& pixels, BRect area, rgb_color background) {
-        BRect ink(1e9f, 1e9f, -1e9f, -1e9f);
-        for (int32 y = int32(area.top); y <= int32(area.bottom); y++) {
-            for (int32 x = int32(area.left); x <= int32(area.right); x++) {
-                rgb_color p = pixels.PixelAt(x, y);
-                if (p.red == background.red && p.green == background.green &&
-                    p.blue == background.blue)
-                    continue;
-                ink.left = std::min(ink.left, float(x));
-                ink.top = std::min(ink.top, float(y));
-                ink.right = std::max(ink.right, float(x));
-                ink.bottom = std::max(ink.bottom, float(y));
-            }
-        }
-        return ink;
+        return ink_bounds(pixels, area, background);
     }
 
     MessageLog* log = nullptr;
