@@ -42,24 +42,24 @@ YLayoutView::~YLayoutView() { _removeZoomer(); }
 // --- Children
 
 void YLayoutView::AddChild(BView* child, BView* before) {
-    if (!child) return;
     BView::AddChild(child, before);
+    if (!_adopted(child)) return;
     setFlags(child);
     fManager->AddChild(child);
     _relayout();
 }
 
 void YLayoutView::AddChildAt(BView* child, int32 index) {
-    if (!child) return;
     BView::AddChild(child, nullptr);
+    if (!_adopted(child)) return;
     setFlags(child);
     fManager->AddChildAt(child, index);
     _relayout();
 }
 
 void YLayoutView::AddChildWithConstraint(BView* child, YConstraint* constraint) {
-    if (!child) return;
     BView::AddChild(child, nullptr);
+    if (!_adopted(child)) return;
     setFlags(child);
     fManager->AddChildWithConstraint(child, constraint);
     _relayout();
@@ -86,6 +86,10 @@ void YLayoutView::setFlags(BView* child) {
     }
     child->SetResizingMode(B_FOLLOW_NONE);
 }
+
+// The platform refuses a view that already has a parent (or is this view); such a view is
+// someone else's to place.
+bool YLayoutView::_adopted(BView* child) const { return child && child->Parent() == this; }
 
 // A change of children can change this view's preferred size, which the parent's layout reads;
 // only the direct parent is considered.

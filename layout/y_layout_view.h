@@ -38,7 +38,7 @@ public:
     // --- Children. Each adds the child to the view hierarchy, prepares it (setFlags), hands it
     // to the manager and lays out again: this view's parent when that is exactly a
     // YLayoutView, else this view. A child the manager refuses stays a child view but is never
-    // placed.
+    // placed. A view that already has another parent is refused altogether.
 
     // Into the manager's lowest free slot; `before` only orders the view hierarchy.
     void AddChild(BView* child, BView* before = nullptr);
@@ -98,6 +98,7 @@ public:
     void DrawAfterChildren(BRect updateRect) override;
 
 private:
+    bool _adopted(BView* child) const;
     void _relayout();
     void _removeZoomer();
 

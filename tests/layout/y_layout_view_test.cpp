@@ -10,6 +10,7 @@
 #include "kit/interface/text_control.h"
 #include "kit/interface/text_view.h"
 #include "layout/y_border_layout.h"
+#include "layout/y_horizontal_layout.h"
 #include "layout/y_layout_view.h"
 #include "layout/y_spacer.h"
 #include "layout/y_vertical_layout.h"
@@ -94,6 +95,16 @@ TEST(LayoutViewChildren, ARefusedChildStaysAChildViewAndRemovalUndoesBoth) {
     EXPECT_EQ(second->Parent(), &view);
     EXPECT_EQ(view.LayoutManager()->IndexOfChild(second), -1);
     EXPECT_EQ(second->Frame(), BRect(5, 6, 7, 8));
+
+    // A view of another parent is not taken, nor recorded, nor prepared.
+    YLayoutView other(BRect(0, 0, 100, 100), "other", new YBorderLayout(0), B_FOLLOW_NONE, 0);
+    auto* foreign = new FixedView(10, 10, "foreign");
+    other.AddChildAt(foreign, BORDER_CENTER);
+    foreign->SetResizingMode(B_FOLLOW_ALL_SIDES);
+    view.AddChildAt(foreign, BORDER_CENTER);
+    EXPECT_EQ(foreign->Parent(), &other);
+    EXPECT_EQ(view.LayoutManager()->ChildAt(BORDER_CENTER), nullptr);
+    EXPECT_EQ(foreign->ResizingMode(), uint32(B_FOLLOW_ALL_SIDES));
 
     EXPECT_TRUE(view.RemoveChild(first));
     EXPECT_EQ(first->Parent(), nullptr);
@@ -246,6 +257,52 @@ TEST_F(LayoutViewInWindow, TheTopmostViewSizesItsWindowAndThenFollowsIt) {
     fWindow->ResizeTo(200, 150);  // the user, say
     EXPECT_EQ(fTop->Frame(), BRect(0, 0, 200, 150));
     EXPECT_EQ(fCenter->Frame(), BRect(0, 0, 200, 150));  // relaid on FrameResized
+    fWindow->Unlock();
+}
+
+TEST_F(LayoutViewInWindow, ANestedTreeFitsItsWindowToThePreferredSizesBottomUp) {
+    // The launcher's shape: a column of a row, a separator and a row with a spring, above a
+    // picture; the widest row decides the column's width, which stretches the others.
+    fWindow = NewWindow(BRect(50, 50, 380, 200));
+    auto* top = new YLayoutView(fWindow->Bounds(), "top", new YBorderLayout(0),
+                                B_FOLLOW_ALL_SIDES, 0);
+    fWindow->AddChild(top);
+    auto* row1 = new YLayoutView(BRect(0, 0, 100, 100), "row1", new YHorizontalLayout(2, 2, 36),
+                                 B_FOLLOW_LEFT | B_FOLLOW_TOP, 0);
+    auto* row2 = new YLayoutView(BRect(0, 0, 100, 100), "row2", new YHorizontalLayout(2, 2, 36),
+                                 B_FOLLOW_LEFT | B_FOLLOW_TOP, 0);
+    auto* a = new FixedView(80, 24, "a");
+    auto* b = new FixedView(200, 24, "b");
+    auto* c = new FixedView(200, 16, "c");
+    auto* d = new FixedView(16, 15, "d");
+    row1->AddChild(a, nullptr);
+    row1->AddChild(b, nullptr);
+    row2->AddChild(c, nullptr);
+    row2->AddChild(d, nullptr);
+    static_cast<YBoxLayout*>(row2->LayoutManager())->PutSpring(1);
+    YLayoutView* column = column_view("column");
+    auto* separator = new YSeparator(BRect(0, 0, 100, 100), "sep", 0, 0, 0);
+    column->AddChild(row1, nullptr);
+    column->AddChild(separator, nullptr);
+    column->AddChild(row2, nullptr);
+    auto* picture = new FixedView(150, 100, "picture");
+
+    fWindow->Lock();
+    top->AddChildAt(column, BORDER_NORTH);
+    top->AddChildAt(picture, BORDER_CENTER);
+    top->ResizeToPreferred();
+
+    // column: 2 + 82 + 202 wide rows plus 4; 2 + (28 + 2) + (2 + 2) + (20 + 2) high.
+    EXPECT_EQ(fWindow->Frame(), BRect(50, 50, 340, 208));
+    EXPECT_EQ(column->Frame(), BRect(0, 0, 290, 57));
+    EXPECT_EQ(picture->Frame(), BRect(0, 58, 290, 158));
+    EXPECT_EQ(row1->Frame(), BRect(2, 2, 288, 30));
+    EXPECT_EQ(separator->Frame(), BRect(2, 32, 288, 34));
+    EXPECT_EQ(row2->Frame(), BRect(2, 36, 288, 56));
+    EXPECT_EQ(a->Frame(), BRect(2, 2, 82, 26));
+    EXPECT_EQ(b->Frame(), BRect(84, 2, 284, 26));
+    EXPECT_EQ(c->Frame(), BRect(2, 2, 202, 18));
+    EXPECT_EQ(d->Frame(), BRect(268, 2, 284, 18));  // pushed to the row's right end
     fWindow->Unlock();
 }
 
