@@ -65,7 +65,7 @@ public:
     float lastHeight = -1;
 };
 
-// The frame a view has as (left, top, width, height), the way the layouts are specified.
+// A frame given as (left, top, width, height), the way layouts think of their children.
 inline BRect at(float left, float top, float width, float height) {
     return BRect(left, top, left + width, top + height);
 }
