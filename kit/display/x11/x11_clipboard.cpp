@@ -1,6 +1,7 @@
 #include "kit/display/x11/x11_clipboard.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include "kit/app/clipboard_backend.h"

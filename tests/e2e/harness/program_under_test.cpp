@@ -32,11 +32,11 @@ ProgramUnderTest::~ProgramUnderTest() {
 
 std::string ProgramUnderTest::Output() const { return fSession.Log(fLogName); }
 
-int ProgramUnderTest::CountLines(const std::string& line) const {
+int ProgramUnderTest::CountLines(const std::string& line, bool prefix) const {
     std::istringstream in(Output());
     std::string each;
     int count = 0;
-    while (std::getline(in, each)) count += each == line;
+    while (std::getline(in, each)) count += prefix ? each.rfind(line, 0) == 0 : each == line;
     return count;
 }
 

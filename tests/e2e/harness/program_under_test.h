@@ -32,8 +32,8 @@ public:
     // True once a line of the output equals `line` (or starts with it, when `prefix`).
     bool WaitForLine(const std::string& line, std::chrono::milliseconds timeout = std::chrono::seconds(10),
                      bool prefix = false) const;
-    // How many lines equal `line` so far.
-    int CountLines(const std::string& line) const;
+    // How many lines equal `line` (or start with it, when `prefix`) so far.
+    int CountLines(const std::string& line, bool prefix = false) const;
     // Writes one command line to the control FIFO.
     bool Send(const std::string& command);
 

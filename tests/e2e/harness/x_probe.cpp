@@ -203,6 +203,33 @@ uint32_t XProbe::VisualOf(uint32_t window) {
     return attributes ? attributes->visual : 0;
 }
 
+uint32_t XProbe::ShowColouredWindow(int x, int y, int width, int height, uint32_t rgb) {
+    if (!Connected()) return 0;
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    // The pixel value of the colour in the root visual's layout.
+    uint32_t pixel = 0;
+    for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem; xcb_depth_next(&depths))
+        for (auto v = xcb_depth_visuals_iterator(depths.data); v.rem; xcb_visualtype_next(&v)) {
+            if (v.data->visual_id != screen->root_visual) continue;
+            auto scale = [](uint32_t value8, uint32_t mask) {
+                int shift = MaskShift(mask);
+                uint32_t bits = mask >> shift;
+                return ((value8 * bits + 127) / 255) << shift;
+            };
+            pixel = scale((rgb >> 16) & 0xff, v.data->red_mask) | scale((rgb >> 8) & 0xff, v.data->green_mask) |
+                    scale(rgb & 0xff, v.data->blue_mask);
+        }
+    uint32_t window = xcb_generate_id(connection_);
+    const uint32_t values[] = {pixel, 1};
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root_, int16_t(x), int16_t(y), uint16_t(width),
+                      uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(connection_, window);
+    // A round trip: the map, and with it the background, is done once the reply is here.
+    free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    return window;
+}
+
 uint32_t XProbe::InputFocus() {
     if (!Connected()) return 0;
     auto reply = Own(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));

@@ -66,6 +66,10 @@ public:
     // The visual of a window.
     uint32_t VisualOf(uint32_t window);
 
+    // Shows a plain window of colour 0xRRGGBB at (x, y), out of the window manager's hands
+    // (override-redirect), and waits until the server has drawn it. 0 on failure.
+    uint32_t ShowColouredWindow(int x, int y, int width, int height, uint32_t rgb);
+
     // The window that has the keyboard focus (0 for none or PointerRoot).
     uint32_t InputFocus();
     std::optional<RootImage> GrabRoot();

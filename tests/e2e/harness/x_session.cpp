@@ -246,7 +246,8 @@ bool XSession::StartClipboardManager(std::string* error) {
     std::string ignored;
     if (!error) error = &ignored;
     StopClipboardManager();
-    // The manager is a desktop daemon that expects a session bus; it gets a private one.
+    // The manager (xfsettingsd, which implements the freedesktop ClipboardManager protocol) is a
+    // desktop daemon that expects a session bus; it gets a private one.
     if (!bus_) {
         std::string address = "unix:path=" + folder_ + "/run/bus";
         bus_ = Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address}, "dbus");
@@ -256,7 +257,7 @@ bool XSession::StartClipboardManager(std::string* error) {
         else
             bus_.reset();
     }
-    clipboard_manager_ = Spawn({"xfce4-clipman"}, "clipboard-manager");
+    clipboard_manager_ = Spawn({"xfsettingsd", "--disable-wm-check"}, "clipboard-manager");
     if (!clipboard_manager_ ||
         !WaitFor([&] { return probe_->SelectionOwner("CLIPBOARD_MANAGER") != 0 || !clipboard_manager_->Running(); }, 15s) ||
         !clipboard_manager_->Running()) {

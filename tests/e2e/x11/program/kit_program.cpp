@@ -11,9 +11,9 @@
 //
 // Lines: ready | activated N 0|1 | moved N X Y | resized N W H | down N X Y BUTTONS CLICKS |
 // up N X Y BUTTONS | key N HEX | pointer N SX SY | quit-requested N | dock N STATUS |
-// copied STATUS
+// copied STATUS | pasted HEX
 // Commands: move N X Y | resize N W H | activate N | hide N | show N | minimize N | copy TEXT |
-// quit
+// paste | quit
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -185,6 +185,25 @@ status_t copy_text(const std::string& text) {
     return status;
 }
 
+// The clipboard's text as hexadecimal bytes, "-" when it holds none.
+std::string paste_text() {
+    if (!be_clipboard->Lock()) return "-";
+    std::string text = "-";
+    const void* bytes = nullptr;
+    ssize_t size = 0;
+    if (BMessage* data = be_clipboard->Data();
+        data && data->FindData("text/plain", B_MIME_TYPE, &bytes, &size) == B_OK) {
+        text.clear();
+        char hex[4];
+        for (ssize_t i = 0; i < size; ++i) {
+            snprintf(hex, sizeof hex, "%02x", static_cast<const uint8*>(bytes)[i]);
+            text += hex;
+        }
+    }
+    be_clipboard->Unlock();
+    return text;
+}
+
 class ProgramApp : public BApplication {
 public:
     ProgramApp() : BApplication("application/x-vnd.spyglint-kit-program") {}
@@ -226,6 +245,10 @@ private:
             if (words[0] == "quit") {
                 PostMessage(B_QUIT_REQUESTED);
                 return;
+            }
+            if (words[0] == "paste") {
+                say("pasted " + paste_text());
+                continue;
             }
             if (words[0] == "copy" && words.size() >= 2) {
                 say("copied " + std::to_string(copy_text(line.substr(5))));

@@ -1,0 +1,85 @@
+// Pointer and keys as the kit's views receive them from a real server.
+#include "tests/e2e/x11/x11_e2e.h"
+
+namespace e2e {
+namespace {
+
+// One titled window at a known place (no window manager: the place is exactly as asked).
+struct InputFixture {
+    static std::vector<std::string> Argv(const std::string& extra = "") {
+        return {KitProgram(), "--window", "name=Main,frame=100:100:200:150" + extra};
+    }
+};
+
+TEST(X11Input, ButtonsMapToTheKitsMaskAndTheWheelIsNoPress) {
+    E2E_START_SESSION(session, .window_manager = WindowManager::kNone, .tray = false);
+    ProgramUnderTest program(*session, InputFixture::Argv());
+    ASSERT_TRUE(program.WaitForLine("ready")) << program.Output();
+    ASSERT_TRUE(session->MovePointer(110, 120));
+    struct Case {
+        int xButton;
+        std::string down, up;
+    } cases[] = {
+        {1, "down Main 10 20 1 1", "up Main 10 20 0"},  // primary
+        {3, "down Main 10 20 2 1", "up Main 10 20 0"},  // secondary
+        {2, "down Main 10 20 4 1", "up Main 10 20 0"},  // tertiary
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(session->Click(c.xButton));
+        EXPECT_TRUE(program.WaitForLine(c.down)) << "X button " << c.xButton << "\n" << program.Output();
+        EXPECT_TRUE(program.WaitForLine(c.up)) << "X button " << c.xButton;
+    }
+    // The wheel, then a click that proves the wheel went by without a press.
+    ASSERT_TRUE(session->Click(4));
+    ASSERT_TRUE(session->Click(5));
+    ASSERT_TRUE(session->MovePointer(112, 120));
+    ASSERT_TRUE(session->Click(1));
+    ASSERT_TRUE(program.WaitForLine("down Main 12 20 1 1")) << program.Output();
+    EXPECT_EQ(program.CountLines("down Main ", true), 4) << program.Output();
+}
+
+TEST(X11Input, APressHoldingAnotherButtonReportsBothAndADoubleClickCountsTwo) {
+    E2E_START_SESSION(session, .window_manager = WindowManager::kNone, .tray = false);
+    ProgramUnderTest program(*session, InputFixture::Argv());
+    ASSERT_TRUE(program.WaitForLine("ready")) << program.Output();
+    ASSERT_TRUE(session->MovePointer(150, 150));
+    ASSERT_EQ(session->Run({"xdotool", "mousedown", "1", "mousedown", "3", "mouseup", "3", "mouseup", "1"}).status, 0);
+    EXPECT_TRUE(program.WaitForLine("down Main 50 50 3 1")) << "the button just pressed counts\n" << program.Output();
+    EXPECT_TRUE(program.WaitForLine("up Main 50 50 0")) << program.Output();
+    ASSERT_EQ(session->Run({"xdotool", "mousemove", "150", "160", "click", "--repeat", "2", "--delay", "50", "1"}).status, 0);
+    EXPECT_TRUE(program.WaitForLine("down Main 50 60 1 2")) << program.Output();
+}
+
+TEST(X11Input, AViewThatAskedGetsThePointerAnywhereOnTheScreen) {
+    E2E_START_SESSION(session, .window_manager = WindowManager::kNone, .tray = false);
+    ProgramUnderTest program(*session, InputFixture::Argv(",pointer"));
+    ASSERT_TRUE(program.WaitForLine("ready")) << program.Output();
+    // Far outside the window, over the bare root and over nothing of the program's.
+    ASSERT_TRUE(session->MovePointer(900, 700));
+    EXPECT_TRUE(program.WaitForLine("pointer Main 900 700")) << program.Output();
+    ASSERT_TRUE(session->MovePointer(5, 3));
+    EXPECT_TRUE(program.WaitForLine("pointer Main 5 3")) << program.Output();
+}
+
+// Tab never reaches a view: the window moves the focus with it (tested with the kit's windows).
+TEST(X11Input, TheKeysTheControlsUseArriveAsTheKitsBytes) {
+    E2E_START_SESSION(session, .window_manager = WindowManager::kNone, .tray = false);
+    ProgramUnderTest program(*session, InputFixture::Argv());
+    ASSERT_TRUE(program.WaitForLine("activated Main 1")) << program.Output();
+    ASSERT_TRUE(session->MovePointer(150, 150));
+    struct Case {
+        const char* keysym;
+        const char* line;
+    } cases[] = {
+        {"space", "key Main 20"}, {"Return", "key Main 0a"}, {"Escape", "key Main 1b"}, {"Left", "key Main 1c"},
+        {"Right", "key Main 1d"}, {"Up", "key Main 1e"},     {"Down", "key Main 1f"},     {"a", "key Main 61"},
+        {"shift+a", "key Main 41"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(session->Run({"xdotool", "key", c.keysym}).status, 0);
+        EXPECT_TRUE(program.WaitForLine(c.line)) << c.keysym << "\n" << program.Output();
+    }
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,101 @@
+// The screen as the kit reads it from a real server: the root window's pixels through shared
+// memory and through plain GetImage, at 24 and 16 bits, with the kit's rules for areas that reach
+// past the screen; and a screenshot shows what the kit's windows drew.
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "kit/display/x11/x11_connection.h"
+#include "kit/display/x11/x11_screen_reader.h"
+#include "kit/interface/bitmap.h"
+#include "tests/e2e/x11/x11_e2e.h"
+
+namespace e2e {
+namespace {
+
+struct ReadCase {
+    int depth;
+    bool shm;
+};
+
+class X11Screen : public testing::TestWithParam<ReadCase> {};
+
+uint32_t Pixel(const BBitmap& bitmap, int x, int y) {
+    rgb_color c = bitmap.PixelAt(x, y);
+    return (uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | c.blue;
+}
+
+TEST_P(X11Screen, ReadsTheRootWindowWithTheKitsRulesForTheScreenEdge) {
+    E2E_START_SESSION(session, .window_manager = WindowManager::kNone, .tray = false, .width = 640,
+                      .height = 480, .depth = GetParam().depth);
+    // Colours every depth holds exactly (16 bits keeps 5 and 6 bits a channel).
+    ASSERT_NE(session->probe().ShowColouredWindow(0, 0, 640, 480, 0x000000), 0u);
+    ASSERT_NE(session->probe().ShowColouredWindow(600, 440, 40, 40, 0xff0000), 0u);
+    ASSERT_NE(session->probe().ShowColouredWindow(610, 450, 10, 10, 0xffffff), 0u);
+
+    std::string why;
+    auto connection = kit::x11::X11Connection::Open(session->display().c_str(), &why);
+    ASSERT_TRUE(connection) << why;
+    kit::x11::ScreenReader reader(*connection, GetParam().shm);
+
+    // 12 x 12 pixels from (630, 470): 10 x 10 of them on the screen, the rest past its corner.
+    // The bitmap is larger than the area; what lies beyond the area must stay as it was.
+    BBitmap bitmap(BRect(0, 0, 15, 15), B_RGB32);
+    ASSERT_TRUE(bitmap.IsValid());
+    std::memset(bitmap.Bits(), 0x5a, size_t(bitmap.BitsLength()));
+    ASSERT_EQ(reader.Read(BRect(630, 470, 641, 481), &bitmap), B_OK);
+    EXPECT_EQ(reader.UsesShm(), GetParam().shm);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool inArea = x < 12 && y < 12, onScreen = x < 10 && y < 10;
+            // Beyond the area: untouched; off the screen: black.
+            const uint32_t expected = !inArea ? 0x5a5a5a : onScreen ? 0xff0000 : 0x000000;
+            ASSERT_EQ(Pixel(bitmap, x, y), expected) << "at " << x << ", " << y;
+            if (inArea) {
+                ASSERT_EQ(bitmap.PixelAt(x, y).alpha, 255) << x << ", " << y;
+            }
+        }
+
+    // Fractional edges follow the pixel rule: (609.6, 449.6) names pixel (610, 450).
+    BBitmap one(BRect(0, 0, 1, 0), B_RGB32);
+    ASSERT_EQ(reader.Read(BRect(608.6f, 449.6f, 609.6f, 449.6f), &one), B_OK);
+    EXPECT_EQ(Pixel(one, 0, 0), 0xff0000u);
+    EXPECT_EQ(Pixel(one, 1, 0), 0xffffffu);
+
+    // Entirely off the screen: all black; a bad bitmap is refused.
+    BBitmap off(BRect(0, 0, 3, 3), B_RGB32);
+    ASSERT_EQ(reader.Read(BRect(-20, -20, -17, -17), &off), B_OK);
+    EXPECT_EQ(Pixel(off, 3, 3), 0x000000u);
+    BBitmap gray(BRect(0, 0, 3, 3), B_GRAY8);
+    EXPECT_EQ(reader.Read(BRect(0, 0, 3, 3), &gray), B_BAD_VALUE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, X11Screen,
+                         testing::Values(ReadCase{24, true}, ReadCase{24, false}, ReadCase{16, true},
+                                         ReadCase{16, false}),
+                         [](const testing::TestParamInfo<ReadCase>& info) {
+                             return "depth" + std::to_string(info.param.depth) + (info.param.shm ? "_shm" : "_getimage");
+                         });
+
+TEST(X11ScreenShot, AScreenshotOfTheRootShowsWhatTheKitsWindowsDrew) {
+    E2E_START_SESSION(session);
+    ProgramUnderTest program(*session, {KitProgram(), "--window",
+                                        "name=Tool,look=noborder,feel=floating-all,frame=200:150:120:80,color=12ab34"});
+    ASSERT_TRUE(program.WaitForLine("activated Tool 1")) << program.Output();
+    std::optional<RootImage> image;
+    ASSERT_TRUE(WaitFor([&] {
+        image = session->probe().GrabRoot();
+        return image && image->At(260, 190) == 0x12ab34;
+    })) << "the window's colour on the screen";
+    EXPECT_EQ(image->At(200, 150), 0x12ab34u);
+    EXPECT_EQ(image->At(319, 229), 0x12ab34u);
+    EXPECT_NE(image->At(199, 149), 0x12ab34u);
+    // Kept for a person to look at.
+    if (const char* dir = getenv("SPYGLINT_BINARY_DIR")) {
+        std::filesystem::create_directories(std::string(dir) + "/e2e");
+        EXPECT_TRUE(image->WritePng(std::string(dir) + "/e2e/x11-screenshot.png"));
+    }
+}
+
+}  // namespace
+}  // namespace e2e

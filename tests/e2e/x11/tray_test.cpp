@@ -1,0 +1,67 @@
+// The tray icon in a real freedesktop tray panel (trayer): docking, docking again when the panel
+// restarts, and waiting for a panel that is not there yet.
+#include "kit/support/support_defs.h"
+#include "tests/e2e/x11/x11_e2e.h"
+
+namespace e2e {
+namespace {
+
+// The icon window docked in the panel: inside the tray manager's windows, and shown there.
+bool Docked(XSession& session, uint32_t icon) {
+    XProbe& probe = session.probe();
+    const uint32_t manager = probe.SelectionOwner("_NET_SYSTEM_TRAY_S0");
+    if (!icon || !manager) return false;
+    auto geometry = probe.Geometry(icon);
+    return geometry && geometry->viewable && probe.Parent(icon) != probe.Root();
+}
+
+// The icon's window wherever it is in the tree (docked icons are no top-level windows).
+uint32_t IconWindow(XSession& session) {
+    for (uint32_t w : session.probe().Descendants())
+        if (session.probe().PropertyBytes(w, "_NET_WM_NAME") == "Icon") return w;
+    return 0;
+}
+
+TEST(X11Tray, TheIconDocksAndDocksAgainAfterThePanelRestarts) {
+    E2E_START_SESSION(session);
+    ProgramUnderTest program(*session, {KitProgram(), "--tray", "Icon"});
+    ASSERT_TRUE(program.WaitForLine("dock Icon 0")) << program.Output();
+    uint32_t icon = 0;
+    ASSERT_TRUE(WaitFor([&] { return Docked(*session, icon = IconWindow(*session)); })) << program.Output();
+    EXPECT_FALSE(session->probe().Property32(icon, "_XEMBED_INFO").empty());
+
+    // Its place is reported in screen coordinates: the 16 x 15 content centred in the slot the
+    // panel gave it.
+    auto slot = session->probe().Geometry(icon);
+    ASSERT_TRUE(slot);
+    const std::string place = "moved Icon " + std::to_string(slot->x + (slot->width - 16) / 2) + " " +
+                              std::to_string(slot->y + (slot->height - 15) / 2);
+    EXPECT_TRUE(program.WaitForLine(place)) << place << "\n" << program.Output();
+
+    // The panel goes: the icon must not stand on the desktop by itself.
+    session->StopTray();
+    ASSERT_TRUE(WaitFor([&] {
+        auto g = session->probe().Geometry(icon);
+        return !g || !g->viewable;
+    })) << program.Output();
+
+    // A new panel: the icon docks again.
+    std::string why;
+    ASSERT_TRUE(session->StartTray(&why)) << why;
+    EXPECT_TRUE(WaitFor([&] { return Docked(*session, icon = IconWindow(*session)); })) << program.Output();
+}
+
+TEST(X11Tray, WithoutAPanelTheIconSaysSoAndDocksWhenOneAppears) {
+    E2E_START_SESSION(session, .tray = false);
+    ProgramUnderTest program(*session, {KitProgram(), "--tray", "Icon"});
+    // B_NO_INIT: no tray yet.
+    ASSERT_TRUE(program.WaitForLine("dock Icon " + std::to_string(B_NO_INIT))) << program.Output();
+    ASSERT_TRUE(program.WaitForLine("ready"));
+    std::string why;
+    ASSERT_TRUE(session->StartTray(&why)) << why;
+    uint32_t icon = 0;
+    EXPECT_TRUE(WaitFor([&] { return Docked(*session, icon = IconWindow(*session)); })) << program.Output();
+}
+
+}  // namespace
+}  // namespace e2e
