@@ -36,7 +36,7 @@ enum : uint32 {
     B_WINDOW_RESIZED = 'kwrs',     // float "width", "height"
     B_VIEW_MOVED = 'kvmv',
     B_VIEW_RESIZED = 'kvrs',
-    B_ZOOM = 'kzom',
+    B_ZOOM = '_WZM',
     B_MINIMIZE = 'kmin',           // bool "minimize"
     B_SCREEN_CHANGED = 'kscr',
     B_WORKSPACE_ACTIVATED = 'kwsp',
