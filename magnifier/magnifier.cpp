@@ -1,0 +1,232 @@
+// The magnifier's window and view: waking and sleeping by message, and the pointer handling that
+// reads the screen around the pointer and keeps the window beside it.
+#include "magnifier/magnifier.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/spyglint_messages.h"
+#include "kit/app/message.h"
+#include "kit/app/message_runner.h"
+#include "kit/interface/bitmap.h"
+#include "kit/interface/pixel_rules.h"
+#include "kit/interface/region.h"
+#include "kit/interface/screen.h"
+
+// --- MagnifyView
+
+MagnifyView::MagnifyView(BRect frame)
+    : BView(frame, "MagnifyView", B_FOLLOW_ALL_SIDES, B_WILL_DRAW | B_FRAME_EVENTS),
+      fCaptureRect(0, 0, -1, -1) {
+    SetMagnification(kInitialMagnification);
+    (void)SetEventMask(B_POINTER_EVENTS | B_KEYBOARD_EVENTS, B_NO_POINTER_HISTORY);
+    SetViewColor(B_TRANSPARENT_COLOR);
+}
+
+MagnifyView::~MagnifyView() = default;
+
+void MagnifyView::SetMagnification(double level) {
+    fMagnification = level;
+    double divisor = level > 0 ? level : 1.0;
+    BRect b = Bounds();
+    BRect screen = BScreen(B_MAIN_SCREEN_ID).Frame();
+    fCaptureWidth = std::min(float(double(b.right - b.left) / divisor), screen.Width());
+    fCaptureHeight = std::min(float(double(b.bottom - b.top) / divisor), screen.Height());
+    fCaptureRect.Set(b.left, b.top, b.left + fCaptureWidth, b.top + fCaptureHeight);
+    fCaptureBitmap = std::make_unique<BBitmap>(fCaptureRect, B_RGB32, false, false);
+}
+
+void MagnifyView::StartWatching() {
+    if (fRefreshRunner) return;
+    BPoint pointer;
+    GetMouse(&pointer, nullptr, false);
+    fLastPosition = pointer;
+    BMessage refresh(MSG_UPDATE_MAGNIFIER);
+    fRefreshRunner =
+        std::make_unique<BMessageRunner>(BMessenger(this), &refresh, kRefreshInterval, -1);
+}
+
+void MagnifyView::StopWatching() { fRefreshRunner.reset(); }
+
+void MagnifyView::AttachedToWindow() {
+    SetDrawingMode(B_OP_COPY);
+    StartWatching();
+}
+
+void MagnifyView::MessageReceived(BMessage* message) {
+    if (message->what == MSG_UPDATE_MAGNIFIER) {
+        MouseMoved(fLastPosition, B_ENTERED_VIEW, nullptr);
+        return;
+    }
+    BView::MessageReceived(message);
+}
+
+// --- Pointer handling
+
+void MagnifyView::MouseMoved(BPoint where, uint32, const BMessage*) {
+    BPoint asHanded = where;
+    BScreen screen(B_MAIN_SCREEN_ID);
+    BRect sf = screen.Frame();
+    BRect b = Bounds();
+    where = ConvertToScreen(where);
+
+    _checkForShiftKey(&where);
+    _snapToOrthogonal(&where);
+    _positionMagnifyRect(&sf, &where);
+
+    // Read before the window moves: the read is of the screen as the pointer found it.
+    BRect read = _readRect();
+    (void)screen.ReadBitmap(fCaptureBitmap.get(), false, &read);
+
+    float w = b.right - b.left;
+    float h = b.bottom - b.top;
+    float left = where.x + kWindowOffset + w <= sf.right - sf.left ? where.x + kWindowOffset
+                                                                   : where.x - w - kWindowOffset;
+    float top = where.y + kWindowOffset + h <= sf.bottom - sf.top ? where.y + kWindowOffset
+                                                                  : where.y - h - kWindowOffset;
+    Window()->MoveTo(left, top);
+
+    fLastPosition = asHanded;
+    Invalidate();
+}
+
+void MagnifyView::_checkForShiftKey(BPoint* where) {
+    if ((modifiers() & B_SHIFT_KEY) == 0) {
+        fShiftLock = false;
+        return;
+    }
+    if (!fShiftLock) {
+        fShiftLock = true;
+        fShiftAnchor = *where;
+    }
+}
+
+void MagnifyView::_snapToOrthogonal(BPoint* where) {
+    if (!fShiftLock) return;
+    float dx = where->x - fShiftAnchor.x;
+    float dy = where->y - fShiftAnchor.y;
+    if (std::fabs(dx) < std::fabs(dy))
+        where->x = fShiftAnchor.x;
+    else
+        where->y = fShiftAnchor.y;
+}
+
+// Centred on the position, then pushed back onto the screen; the right and bottom tests come
+// last, so a capture larger than the screen ends flush with its right and bottom edges.
+void MagnifyView::_positionMagnifyRect(BRect* screenFrame, BPoint* where) {
+    BRect& r = fCaptureRect;
+    r.top = where->y - fCaptureHeight * 0.5f;
+    r.bottom = r.top + fCaptureHeight;
+    r.left = where->x - fCaptureWidth * 0.5f;
+    r.right = r.left + fCaptureWidth;
+    if (r.left < 0) r.OffsetBy(-r.left, 0);
+    if (r.top < 0) r.OffsetBy(0, -r.top);
+    if (r.right > screenFrame->right) r.OffsetBy(screenFrame->right - r.right, 0);
+    if (r.bottom > screenFrame->bottom) r.OffsetBy(0, screenFrame->bottom - r.bottom);
+}
+
+BRect MagnifyView::_readRect() const {
+    float left = float(pixel_of(fCaptureRect.left));
+    float top = float(pixel_of(fCaptureRect.top));
+    return BRect(left, top, left + float(fCaptureBitmap->Width() - 1),
+                 top + float(fCaptureBitmap->Height() - 1));
+}
+
+// --- Drawing
+
+void MagnifyView::Draw(BRect) {
+    BRect b = Bounds();
+    // The stretched capture fills the whole view; its outermost ring is left to the frame.
+    BRegion inner(b.InsetByCopy(1, 1));
+    ConstrainClippingRegion(&inner);
+    DrawBitmap(fCaptureBitmap.get(), b);
+    BRegion whole(b);
+    ConstrainClippingRegion(&whole);
+
+    // Sunken: dark on the left and top, light on the bottom and right.
+    SetHighColor(64, 64, 64, 255);
+    StrokeLine(BPoint(b.left, b.bottom), BPoint(b.left, b.top));
+    StrokeLine(BPoint(b.left, b.top), BPoint(b.right, b.top));
+    SetHighColor(200, 200, 200, 255);
+    StrokeLine(BPoint(b.left, b.bottom), BPoint(b.right, b.bottom));
+    StrokeLine(BPoint(b.right, b.top), BPoint(b.right, b.bottom));
+}
+
+// --- MagnifyWindow
+
+MagnifyWindow::MagnifyWindow()
+    : BWindow(BRect(0, 0, 100, 100), "Magnifier", B_NO_BORDER_WINDOW_LOOK,
+              B_FLOATING_ALL_WINDOW_FEEL,
+              B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NO_WORKSPACE_ACTIVATION |
+                  B_NOT_ANCHORED_ON_ACTIVATE | B_ASYNCHRONOUS_CONTROLS,
+              B_CURRENT_WORKSPACE) {}
+
+MagnifyWindow::~MagnifyWindow() = default;
+
+void MagnifyWindow::SetOwner(BView* owner) {
+    if (!Lock()) return;
+    fOwner = BMessenger(owner);
+    Unlock();
+}
+
+void MagnifyWindow::MessageReceived(BMessage* message) {
+    switch (message->what) {
+        case MSG_WAKE_UP: WakeUp(); return;
+        case MSG_GO_AWAY: GoToSleep(); return;
+        case MSG_SET_CLICK_TO_QUIT: _SetClickToQuit(message); return;
+        case MSG_SET_MAGNIFICATION: _SetMagnification(message); return;
+        case MSG_SET_WINDOW_SIZE: _SetWindowSize(message); return;
+        default: BWindow::MessageReceived(message); return;
+    }
+}
+
+void MagnifyWindow::WindowActivated(bool active) {
+    if (fClickToQuit && !active) GoToSleep();
+}
+
+void MagnifyWindow::WakeUp() {
+    if (!fAsleep) return;
+    fAsleep = false;
+    if (!fView) {
+        fView = new MagnifyView(Bounds());
+        AddChild(fView);
+        fView->SetMagnification(fMagnification);
+    }
+    fView->StartWatching();
+    Show();
+}
+
+void MagnifyWindow::GoToSleep() {
+    fAsleep = true;
+    if (fView) fView->StopWatching();
+    if (!IsHidden()) Hide();
+    if (fOwner) (void)fOwner->SendMessage(MSG_MAGNIFIER_CLOSED);
+}
+
+void MagnifyWindow::_SetClickToQuit(BMessage* message) {
+    bool clickToQuit;
+    if (message->FindBool("mag_click_to_quit", &clickToQuit) == B_OK) fClickToQuit = clickToQuit;
+    // Whatever the value, a shown window takes the focus whose loss the setting watches.
+    if (!IsHidden()) Activate(true);
+}
+
+void MagnifyWindow::_SetMagnification(BMessage* message) {
+    double level;
+    if (message->FindDouble("mag_level", &level) != B_OK) return;
+    fMagnification = level;
+    if (fView) fView->SetMagnification(fMagnification);
+}
+
+// Only the rectangle's width and height count. A size that is no number, or larger than the
+// screen, could only come from a hand-edited settings file; it is refused or cut to the screen,
+// so that the window's back buffer stays the size of something that can be shown.
+void MagnifyWindow::_SetWindowSize(BMessage* message) {
+    BRect size(0, 0, -1, -1);
+    if (message->FindRect("mag_window", &size) != B_OK) return;
+    float width = size.right - size.left;
+    float height = size.bottom - size.top;
+    if (!std::isfinite(width) || !std::isfinite(height)) return;
+    BRect screen = BScreen(B_MAIN_SCREEN_ID).Frame();
+    ResizeTo(std::min(width, screen.Width()), std::min(height, screen.Height()));
+    if (fView) fView->SetMagnification(fMagnification);
+}

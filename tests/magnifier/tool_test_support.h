@@ -1,0 +1,172 @@
+// What the tool windows' tests share: a stand-in for the tray view that counts the sleep reports,
+// a fixture that makes a tool window as the tray view does, and a picture of the screen around a
+// tool saved beside the build.
+#pragma once
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "app/spyglint_messages.h"
+#include "kit/app/looper.h"
+#include "kit/app/message.h"
+#include "kit/interface/bitmap.h"
+#include "kit/interface/view.h"
+#include "kit/interface/window.h"
+#include "kit/translation/png_codec.h"
+#include "tests/support/headless.h"
+
+namespace tool_testing {
+
+using testing_support::wait_for;
+using testing_support::wait_until_idle;
+
+// The owner a tool reports to: a view (as the tray view is) served by a looper of its own.
+class ToolOwner {
+public:
+    explicit ToolOwner(uint32 reportCode) : fView(new Counter(reportCode)) {
+        fLooper = new BLooper("tool owner");
+        fLooper->AddHandler(fView.get());
+        fLooper->Run();
+    }
+    ~ToolOwner() {
+        fLooper->Lock();
+        fLooper->RemoveHandler(fView.get());
+        fLooper->Quit();
+    }
+
+    BView* View() const { return fView.get(); }
+    BLooper* Looper() const { return fLooper; }
+    int32 Reports() const { return fView->reports.load(); }
+    // Other messages reaching the owner (there should be none).
+    int32 Others() const { return fView->others.load(); }
+
+private:
+    class Counter : public BView {
+    public:
+        explicit Counter(uint32 code) : BView(BRect(0, 0, 15, 14), "owner", 0, 0), fCode(code) {}
+        void MessageReceived(BMessage* message) override {
+            if (message->what == fCode)
+                reports++;
+            else
+                others++;
+        }
+        std::atomic<int32> reports{0};
+        std::atomic<int32> others{0};
+
+    private:
+        uint32 fCode;
+    };
+
+    std::unique_ptr<Counter> fView;
+    BLooper* fLooper;  // quits itself
+};
+
+// Makes the tool window as the tray view does (constructed, loop started while hidden, owner
+// set) and quits it after the test.
+template <class Tool>
+class ToolTest : public testing_support::HeadlessTest {
+protected:
+    ToolTest(const char* title, uint32 reportCode) : fTitle(title), fOwner(reportCode) {}
+
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        tool = new Tool();
+        tool->Run();
+        tool->SetOwner(fOwner.View());
+    }
+    void TearDown() override {
+        tool->Lock();
+        tool->Quit();
+    }
+
+    void Send(uint32 what) {
+        BMessage message(what);
+        Send(&message);
+    }
+    void Send(BMessage* message) { ASSERT_EQ(tool->PostMessage(message), B_OK); }
+    void Settle() { ASSERT_TRUE(wait_until_idle({tool, fOwner.Looper()})); }
+
+    // Wakes the tool and waits until the display shows it.
+    void Wake() {
+        Send(MSG_WAKE_UP);
+        ASSERT_TRUE(testing_support::wait_until_shown(fTitle));
+    }
+
+    kit::HeadlessDisplay::WindowInfo Info() {
+        kit::HeadlessDisplay::WindowInfo info;
+        EXPECT_TRUE(display().FindWindow(fTitle, &info));
+        return info;
+    }
+    bool WindowAt(BPoint leftTop) {
+        return wait_for([&] { return Info().frame.LeftTop() == leftTop; }, {tool});
+    }
+    bool ReportsReach(int32 count) {
+        return wait_for([&] { return fOwner.Reports() >= count; }, {tool, fOwner.Looper()});
+    }
+    int32 Reports() const { return fOwner.Reports(); }
+
+    template <typename Read>
+    auto Locked(Read read) {
+        tool->Lock();
+        auto result = read();
+        tool->Unlock();
+        return result;
+    }
+
+    const char* fTitle;
+    ToolOwner fOwner;
+    Tool* tool = nullptr;
+};
+
+// A desktop whose every pixel tells where it stands: red is x mod 256, green y mod 256, and blue
+// holds x / 256 (high nibble) and y / 256 (low nibble).
+inline rgb_color coordinate_color(int32 x, int32 y) {
+    return make_color(uint8(x & 0xff), uint8(y & 0xff), uint8((x >> 8) << 4 | (y >> 8)));
+}
+inline BPoint coordinate_of(rgb_color c) {
+    return BPoint(float(c.red | (c.blue >> 4) << 8), float(c.green | (c.blue & 0xf) << 8));
+}
+inline std::unique_ptr<BBitmap> coordinate_desktop(kit::HeadlessDisplay& display) {
+    clipping_rect screen = pixel_rect(display.ScreenFrame());
+    auto desktop = std::make_unique<BBitmap>(rect_of(screen), B_RGB32);
+    for (int32 y = 0; y < desktop->Height(); y++) {
+        auto* row = reinterpret_cast<uint32*>(static_cast<uint8*>(desktop->Bits()) +
+                                              size_t(y) * desktop->BytesPerRow());
+        for (int32 x = 0; x < desktop->Width(); x++) {
+            rgb_color c = coordinate_color(x, y);
+            row[x] = 0xff000000u | uint32(c.red) << 16 | uint32(c.green) << 8 | c.blue;
+        }
+    }
+    return desktop;
+}
+
+// The screen's pixels in `area` (whole pixels inside the screen).
+inline std::unique_ptr<BBitmap> screen_area(kit::HeadlessDisplay& display, clipping_rect area) {
+    std::unique_ptr<BBitmap> shot = display.Screenshot();
+    if (!shot) return nullptr;
+    auto crop = std::make_unique<BBitmap>(rect_of({0, 0, area.Width() - 1, area.Height() - 1}),
+                                          B_RGB32);
+    for (int32 y = 0; y < area.Height(); y++) {
+        const uint8* from = static_cast<const uint8*>(shot->Bits()) +
+                            size_t(area.top + y) * shot->BytesPerRow() + size_t(area.left) * 4;
+        uint8* to = static_cast<uint8*>(crop->Bits()) + size_t(y) * crop->BytesPerRow();
+        std::memcpy(to, from, size_t(area.Width()) * 4);
+    }
+    return crop;
+}
+
+// Saves a picture under the build folder's "screenshots" for people to look at.
+inline void save_picture(const BBitmap& picture, const char* name) {
+    const char* build = std::getenv("SPYGLINT_BINARY_DIR");
+    const std::filesystem::path folder =
+        std::filesystem::path(build ? build : ".") / "screenshots";
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(PngCodec::EncodeFile(picture, (folder / name).c_str()), B_OK);
+}
+
+}  // namespace tool_testing
