@@ -1,7 +1,6 @@
 #include "kit/app/application.h"
 
 #include <strings.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -57,7 +56,8 @@ std::vector<std::string> command_line() {
     }
     // The arguments separated by nul bytes, each one terminated by one.
     std::ifstream file("/proc/self/cmdline", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
     std::vector<std::string> args;
     size_t start = 0;
     while (start < text.size()) {
@@ -164,7 +164,8 @@ void BApplication::_QuitOtherLoopers() {
         // elsewhere for good); their threads are still waited for below.
         if (tokens.empty() || tokens == previous) break;
         for (int32 token : tokens) {
-            const BMessenger messenger = BMessenger::_FromTokens(::getpid(), token, token);
+            const BMessenger messenger =
+                BMessenger::_FromTokens(BMessenger::_OwnTeam(), token, token);
             if (!messenger.LockTarget()) continue;  // quit meanwhile
             BLooper* looper = nullptr;
             messenger.Target(&looper);
@@ -229,7 +230,7 @@ status_t BApplication::GetAppInfo(app_info* info) const {
     if (!info) return B_BAD_VALUE;
     *info = app_info();
     info->thread = Thread() >= 0 ? Thread() : fAppThread;
-    info->team = ::getpid();
+    info->team = BMessenger::_OwnTeam();
     info->flags = 0;
     (void)BRoster::_OwnProgramFile(&info->ref);
     std::strncpy(info->signature, fSignature.c_str(), sizeof(info->signature) - 1);
@@ -260,7 +261,7 @@ void BApplication::_RemoveQuitCandidate(const BLooper* looper) {
 BMessenger BApplication::_DefaultReplyTarget() {
     const int32 token = gAppToken.load(std::memory_order_acquire);
     if (token == BMessenger::kNullToken) return BMessenger();
-    return BMessenger::_FromTokens(::getpid(), token, token);
+    return BMessenger::_FromTokens(BMessenger::_OwnTeam(), token, token);
 }
 
 void set_application_start_hook(app_start_hook hook) { gStartHook.store(hook); }

@@ -1,7 +1,5 @@
 #include "kit/app/looper.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "kit/app/app_defs.h"
@@ -77,7 +75,8 @@ status_t BLooper::Archive(BMessage* into, bool deep) const {
 
 thread_id BLooper::Run() {
     if (Thread() >= 0 || fQuitMode.load() != QuitMode::kNone) return B_NOT_ALLOWED;
-    const thread_id thread = spawn_thread(_ThreadEntry, Name() ? Name() : "looper", fPriority, this);
+    const char* name = Name() ? Name() : "looper";
+    const thread_id thread = spawn_thread(_ThreadEntry, name, fPriority, this);
     if (thread < 0) return thread;
     fSpawned = true;
     fThread.store(thread, std::memory_order_release);
@@ -271,8 +270,8 @@ status_t BLooper::_Post(BMessage* message, BHandler* handler, BHandler* replyTo,
     delivery_request request;
     if (replyTo) request.replyTo = BMessenger(replyTo);
     request.coalesce = coalesce;
-    return deliver_message(BMessenger::_FromTokens(::getpid(), _Token(), target), *message,
-                           request);
+    const BMessenger to = BMessenger::_FromTokens(BMessenger::_OwnTeam(), _Token(), target);
+    return deliver_message(to, *message, request);
 }
 
 void BLooper::_PostFront(BMessage* message) {

@@ -43,6 +43,7 @@ status_t LooperPort::Push(std::unique_ptr<BMessage>& message, bigtime_t timeout,
         if (!room) return B_TIMED_OUT;
     }
     fQueue.push_back(std::move(message));
+    fHasWork.store(true, std::memory_order_release);
     guard.unlock();
     fNotEmpty.notify_one();
     return B_OK;
@@ -52,12 +53,27 @@ status_t LooperPort::PushFront(std::unique_ptr<BMessage> message) {
     std::unique_lock<std::mutex> guard(fMutex);
     if (!fAccepting) return B_BAD_PORT_ID;
     fQueue.push_front(std::move(message));
+    fHasWork.store(true, std::memory_order_release);
     guard.unlock();
     fNotEmpty.notify_one();
     return B_OK;
 }
 
+void LooperPort::_SpinForWork() const {
+    // Falling asleep and being woken costs the two threads far more than a message takes to
+    // handle; a looper that has just drained its queue usually gets the next message (an answer,
+    // the next event) within microseconds, so it watches for a short while before it sleeps.
+    constexpr bigtime_t kSpin = 10;
+    const bigtime_t until = system_time() + kSpin;
+    while (!fHasWork.load(std::memory_order_acquire) && system_time() < until) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+}
+
 std::unique_ptr<BMessage> LooperPort::Pop() {
+    _SpinForWork();
     std::unique_lock<std::mutex> guard(fMutex);
     fNotEmpty.wait(guard, [this] { return !fQueue.empty() || !fAccepting || fInterrupted; });
     if (fInterrupted) {
@@ -68,6 +84,7 @@ std::unique_ptr<BMessage> LooperPort::Pop() {
     const bool wasFull = fQueue.size() >= fCapacity;
     std::unique_ptr<BMessage> message = std::move(fQueue.front());
     fQueue.pop_front();
+    fHasWork.store(!fQueue.empty(), std::memory_order_release);
     fDispatching = true;
     guard.unlock();
     if (wasFull) fNotFull.notify_all();
@@ -99,6 +116,7 @@ void LooperPort::StopAccepting() {
         std::lock_guard<std::mutex> guard(fMutex);
         fAccepting = false;
         dropped.swap(fQueue);
+        fHasWork.store(false, std::memory_order_release);
     }
     fNotEmpty.notify_all();
     fNotFull.notify_all();

@@ -70,6 +70,7 @@ public:
 
 private:
     static void _Abandon(std::deque<std::unique_ptr<BMessage>>& messages);
+    void _SpinForWork() const;
 
     BLocker fLock;
     mutable std::mutex fMutex;
@@ -82,4 +83,5 @@ private:
     bool fInterrupted = false;
     bool fDispatching = false;
     std::atomic<bool> fDead{false};
+    std::atomic<bool> fHasWork{false};  // the queue is not empty; read without the mutex
 };

@@ -65,6 +65,13 @@ std::unique_ptr<BMessage> make_reply_copy(const BMessage& reply, const BMessenge
     return copy;
 }
 
+// Where asynchronous replies go: the sender's choice, or the application when it gave none (a
+// reply target that has gone makes the reply fail; it does not go to the application instead).
+BMessenger reply_address(const message_delivery& delivery) {
+    if (delivery.returnAddress == BMessenger()) return BApplication::_DefaultReplyTarget();
+    return delivery.returnAddress;
+}
+
 BMessenger messenger_for(BHandler* handler) {
     return handler ? BMessenger(handler) : BMessenger();
 }
@@ -148,8 +155,7 @@ status_t BMessage::SendReply(BMessage* reply, BHandler* replyTo, bigtime_t timeo
                    ? B_OK
                    : B_NOT_ALLOWED;  // answered already
     }
-    BMessenger to = fDelivery->returnAddress;
-    if (!to.IsValid()) to = BApplication::_DefaultReplyTarget();
+    const BMessenger to = reply_address(*fDelivery);
     delivery_request request;
     request.replyTo = messenger_for(replyTo);
     request.isReply = true;
@@ -171,7 +177,6 @@ status_t BMessage::SendReply(BMessage* reply, BMessage* replyToReply, bigtime_t 
             return B_NOT_ALLOWED;
         return slot->Await(replyTimeout, replyToReply);
     }
-    BMessenger to = fDelivery->returnAddress;
-    if (!to.IsValid()) to = BApplication::_DefaultReplyTarget();
+    const BMessenger to = reply_address(*fDelivery);
     return deliver_and_wait(to, *reply, replyToReply, sendTimeout, replyTimeout, true);
 }

@@ -61,7 +61,7 @@ struct delivery_request {
     BMessenger replyTo;                        // invalid: replies go to the application
     std::shared_ptr<ReplySlot> waiter;         // set for synchronous sends
     bool isReply = false;
-    bool coalesce = false;                     // replace a queued message of the same what and target
+    bool coalesce = false;                     // replace a queued one of the same what and target
     bigtime_t timeout = B_INFINITE_TIMEOUT;    // how long to wait for room in the queue
 };
 

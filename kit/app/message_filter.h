@@ -43,7 +43,8 @@ public:
     // Filters one command; a hook, when given, runs instead of Filter().
     explicit BMessageFilter(uint32 command, filter_hook hook = nullptr);
     // Filters every command of the given delivery and source.
-    BMessageFilter(message_delivery_mode delivery, message_source source, filter_hook hook = nullptr);
+    BMessageFilter(message_delivery_mode delivery, message_source source,
+                   filter_hook hook = nullptr);
     BMessageFilter(message_delivery_mode delivery, message_source source, uint32 command,
                    filter_hook hook = nullptr);
     // A copy has the same settings and belongs to nobody.

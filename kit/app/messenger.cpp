@@ -1,6 +1,9 @@
 #include "kit/app/messenger.h"
 
+#include <pthread.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <tuple>
 
@@ -12,8 +15,10 @@
 
 namespace {
 
-// Not cached: a forked child is a process of its own.
-pid_t own_team() { return ::getpid(); }
+std::atomic<pid_t> gTeam{0};
+
+void forget_team_in_child() { gTeam.store(0, std::memory_order_relaxed); }
+
 
 void put_le32(uint8* out, uint32 value) {
     for (int i = 0; i < 4; ++i) out[i] = uint8(value >> (8 * i));
@@ -25,6 +30,19 @@ uint32 get_le32(const uint8* in) {
 
 }  // namespace
 
+pid_t BMessenger::_OwnTeam() {
+    // Asked of the system once (a system call costs more than a whole local send), and asked
+    // again in a forked child, which is a process of its own.
+    pid_t team = gTeam.load(std::memory_order_relaxed);
+    if (team == 0) {
+        static const bool registered = pthread_atfork(nullptr, nullptr, forget_team_in_child) == 0;
+        (void)registered;
+        team = ::getpid();
+        gTeam.store(team, std::memory_order_relaxed);
+    }
+    return team;
+}
+
 BMessenger::BMessenger(const BHandler* handler, const BLooper* looper, status_t* result)
     : BMessenger() {
     status_t status = B_OK;
@@ -35,10 +53,10 @@ BMessenger::BMessenger(const BHandler* handler, const BLooper* looper, status_t*
         } else if (looper && looper != owner) {
             status = B_MISMATCHED_VALUES;
         } else {
-            *this = _FromTokens(own_team(), owner->_Token(), handler->_Token());
+            *this = _FromTokens(_OwnTeam(), owner->_Token(), handler->_Token());
         }
     } else if (looper) {
-        *this = _FromTokens(own_team(), looper->_Token(), kPreferredToken);
+        *this = _FromTokens(_OwnTeam(), looper->_Token(), kPreferredToken);
     } else {
         status = B_BAD_VALUE;
     }
@@ -53,7 +71,7 @@ BMessenger BMessenger::_FromTokens(pid_t team, int32 looperToken, int32 handlerT
     return messenger;
 }
 
-bool BMessenger::IsTargetLocal() const { return fTeam == own_team(); }
+bool BMessenger::IsTargetLocal() const { return fTeam == _OwnTeam(); }
 
 bool BMessenger::IsValid() const {
     if (!IsTargetLocal()) return false;
@@ -66,8 +84,10 @@ BHandler* BMessenger::Target(BLooper** looper) const {
     HandlerTable& table = HandlerTable::Default();
     BLooper* owner = IsTargetLocal() ? table.LooperOf(fLooperToken) : nullptr;
     BHandler* handler = nullptr;
-    if (owner && fHandlerToken != kPreferredToken)
-        handler = fHandlerToken == fLooperToken ? owner : table.HandlerIn(fHandlerToken, fLooperToken);
+    if (owner && fHandlerToken == fLooperToken)
+        handler = owner;
+    else if (owner && fHandlerToken != kPreferredToken)
+        handler = table.HandlerIn(fHandlerToken, fLooperToken);
     if (looper) *looper = owner;
     return handler;
 }

@@ -85,6 +85,7 @@ public:
     int32 _HandlerToken() const { return fHandlerToken; }
     pid_t _Team() const { return fTeam; }
     static BMessenger _FromTokens(pid_t team, int32 looperToken, int32 handlerToken);
+    static pid_t _OwnTeam();  // this process's id
 
 private:
     pid_t fTeam;

@@ -18,9 +18,21 @@
 
 namespace {
 
+// The calling thread's id, asked of the system once per thread (system calls are dear here:
+// find_thread(nullptr) is on every synchronous send). A forked child's only thread is a new
+// thread, so the fork handler forgets the parent's id.
+thread_local thread_id tCurrentThread = -1;
+
+void forget_thread_id_in_child() { tCurrentThread = -1; }
+
 thread_id current_thread_id() {
-    thread_local const thread_id id = static_cast<thread_id>(::syscall(SYS_gettid));
-    return id;
+    if (tCurrentThread < 0) {
+        static const bool registered =
+            pthread_atfork(nullptr, nullptr, forget_thread_id_in_child) == 0;
+        (void)registered;
+        tCurrentThread = static_cast<thread_id>(::syscall(SYS_gettid));
+    }
+    return tCurrentThread;
 }
 
 // Niceness for a kit priority: normal is the process's own, each step below it one step nicer.
@@ -156,7 +168,7 @@ private:
     std::condition_variable fResumed;
     std::condition_variable fExited;
     std::unordered_map<thread_id, std::shared_ptr<ThreadRecord>> fRecords;
-    std::deque<std::shared_ptr<ThreadRecord>> fUnwaited;  // ended before anyone waited, oldest first
+    std::deque<std::shared_ptr<ThreadRecord>> fUnwaited;  // ended with nobody waiting, oldest first
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Threads as the kit's users know them: spawned suspended with a name and a priority, started
 // with resume_thread, waited for with wait_for_thread. Thread ids are the system's thread ids
-// (gettid), so they match what debuggers and /proc show, and the main thread's id is the process id.
+// (gettid), so they match what debuggers and /proc show; the main thread's id is the process id.
 #pragma once
 
 #include "kit/support/support_defs.h"

@@ -70,7 +70,8 @@ TEST(ApplicationTest, ArgvComesBeforeReadyToRunAndRunOutlivesEveryLooper) {
     const thread_id self = find_thread(nullptr);
     EXPECT_EQ(app.Run(), self) << "the loop runs on the calling thread";
 
-    EXPECT_EQ(app.fEvents, (std::vector<std::string>{"argv:spyglint|--deskbar|two words", "ready"}));
+    EXPECT_EQ(app.fEvents,
+              (std::vector<std::string>{"argv:spyglint|--deskbar|two words", "ready"}));
     EXPECT_TRUE(app.fArgvNullTerminated);
     EXPECT_TRUE(secondGone.IsSet()) << "Run returned while another looper still existed";
     EXPECT_EQ(wait_for_thread(app.fSecondThread, nullptr), B_BAD_THREAD_ID)

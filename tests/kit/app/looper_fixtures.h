@@ -116,7 +116,9 @@ class RecordingLooper : public BLooper {
 public:
     explicit RecordingLooper(Journal& journal, Signal* gone = nullptr,
                              int32 capacity = B_LOOPER_PORT_DEFAULT_CAPACITY)
-        : BLooper("recording looper", B_NORMAL_PRIORITY, capacity), fJournal(journal), fGone(gone) {}
+        : BLooper("recording looper", B_NORMAL_PRIORITY, capacity),
+          fJournal(journal),
+          fGone(gone) {}
     ~RecordingLooper() override {
         if (fGone) fGone->Set();
     }
