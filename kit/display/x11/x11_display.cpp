@@ -101,16 +101,7 @@ X11Display::~X11Display() {
     if (fClipboard && !Lost()) fClipboard->HandOverToManager();
     fStopping = true;
     if (fEventThread.joinable()) {
-        if (!fConnection->HasFailed()) {
-            xcb_client_message_event_t wake{};
-            wake.response_type = XCB_CLIENT_MESSAGE;
-            wake.format = 32;
-            wake.window = fHelper;
-            wake.type = (*fConnection)[Atom::_SPYGLINT_WAKE];
-            xcb_send_event(fConnection->Raw(), 0, fHelper, XCB_EVENT_MASK_NO_EVENT,
-                           reinterpret_cast<const char*>(&wake));
-            fConnection->Flush();
-        }
+        _WakeEventThread();
         fEventThread.join();
     }
     fClipboard.reset();
@@ -202,7 +193,7 @@ BPoint X11Display::PointerPosition() {
     xcb_connection_t* c = fConnection->Raw();
     Reply<xcb_query_pointer_reply_t> reply(
         xcb_query_pointer_reply(c, xcb_query_pointer(c, fConnection->Root()), nullptr));
-    if (!reply) return BPoint(float(fLastPointerX), float(fLastPointerY));
+    if (!reply) return BPoint(0, 0);
     return BPoint(reply->root_x, reply->root_y);
 }
 
@@ -319,8 +310,21 @@ void X11Display::PointerWishChanged() {
             if (window->WantsPointerEverywhere()) ++wanted;
     }
     fPointerWanted = wanted;
-    // The window learns where the pointer is now, even before it moves.
-    fLastPointerX = fLastPointerY = -1;
+    // The window learns where the pointer is now, even before it moves: the event thread is
+    // woken to say so.
+    fPointerReset = true;
+    _WakeEventThread();
+}
+
+void X11Display::_WakeEventThread() {
+    if (fConnection->HasFailed()) return;
+    xcb_client_message_event_t wake{};
+    wake.response_type = XCB_CLIENT_MESSAGE;
+    wake.format = 32;
+    wake.window = fHelper;
+    wake.type = (*fConnection)[Atom::_SPYGLINT_WAKE];
+    xcb_send_event(fConnection->Raw(), 0, fHelper, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&wake));
+    fConnection->Flush();
 }
 
 X11Window* X11Display::_Find(xcb_window_t id) {
@@ -391,6 +395,11 @@ void X11Display::_Dispatch(xcb_generic_event_t* event) {
         return;
     }
     if (window == fHelper) {
+        if (type == XCB_CLIENT_MESSAGE &&
+            reinterpret_cast<xcb_client_message_event_t*>(event)->type == (*fConnection)[Atom::_SPYGLINT_WAKE]) {
+            fPointerMoved = true;  // a window began to want the pointer: tell it where it is
+            return;
+        }
         if (type == XCB_PROPERTY_NOTIFY) {
             auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
             if (property->atom == (*fConnection)[Atom::_SPYGLINT_TIME]) {
@@ -461,6 +470,7 @@ void X11Display::_DispatchGeneric(xcb_ge_generic_event_t* event) {
 
 void X11Display::_PointerMovedAnywhere() {
     if (fPointerWanted.load() == 0) return;
+    if (fPointerReset.exchange(false)) fLastPointerX = fLastPointerY = -1;
     xcb_connection_t* c = fConnection->Raw();
     Reply<xcb_query_pointer_reply_t> reply(
         xcb_query_pointer_reply(c, xcb_query_pointer(c, fConnection->Root()), nullptr));

@@ -127,6 +127,8 @@ private:
     std::recursive_mutex fWindowsLock;
     std::map<xcb_window_t, X11Window*> fWindows;
     std::atomic<int> fPointerWanted{0};
+    std::atomic<bool> fPointerReset{false};
+    void _WakeEventThread();
     bool fPointerMoved = false;       // event thread only: raw motion seen in this batch
     int fLastPointerX = -1, fLastPointerY = -1;
     uint16_t fLastPointerState = 0;

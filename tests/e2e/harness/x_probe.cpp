@@ -196,6 +196,11 @@ bool XProbe::SendToRoot(uint32_t window, const std::string& type, const std::vec
     return xcb_flush(connection_) > 0;
 }
 
+uint32_t XProbe::RootVisual() const {
+    if (!Connected()) return 0;
+    return xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root_visual;
+}
+
 uint32_t XProbe::VisualOf(uint32_t window) {
     if (!Connected()) return 0;
     auto attributes = Own(xcb_get_window_attributes_reply(

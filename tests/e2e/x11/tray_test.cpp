@@ -1,6 +1,7 @@
 // The tray icon in a real freedesktop tray panel (trayer): docking, docking again when the panel
 // restarts, and waiting for a panel that is not there yet.
 #include "kit/support/support_defs.h"
+#include "tests/e2e/harness/fake_tray.h"
 #include "tests/e2e/x11/x11_e2e.h"
 
 namespace e2e {
@@ -61,6 +62,37 @@ TEST(X11Tray, WithoutAPanelTheIconSaysSoAndDocksWhenOneAppears) {
     ASSERT_TRUE(session->StartTray(&why)) << why;
     uint32_t icon = 0;
     EXPECT_TRUE(WaitFor([&] { return Docked(*session, icon = IconWindow(*session)); })) << program.Output();
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// What the real panel does not offer: a tray that asks for 32-bit icons. The icon asks to dock
+// with a window of that visual, and asks again when a new tray takes over.
+TEST(X11Tray, IconsUseTheVisualTheTrayOffersAndAskAgainOfANewTray) {
+    E2E_START_SESSION(session, .window_manager = WindowManager::kNone, .tray = false);
+    auto tray = std::make_unique<FakeTray>(session->display(), true);
+    ASSERT_NE(tray->Visual(), 0u) << "Xvfb offers a 32-bit visual";
+    ASSERT_TRUE(tray->Start());
+    ProgramUnderTest program(*session, {KitProgram(), "--tray", "Icon"});
+    uint32_t icon = tray->WaitForDockRequest(std::chrono::seconds(10));
+    ASSERT_NE(icon, 0u) << program.Output();
+    EXPECT_EQ(session->probe().VisualOf(icon), tray->Visual());
+    std::vector<uint32_t> info = session->probe().Property32(icon, "_XEMBED_INFO");
+    ASSERT_EQ(info.size(), 2u);
+    EXPECT_EQ(info[0], 0u) << "XEmbed protocol version";
+
+    // The tray goes and a plain one comes: the icon asks again, now with the screen's visual.
+    tray.reset();
+    auto plain = std::make_unique<FakeTray>(session->display(), false);
+    ASSERT_TRUE(WaitFor([&] { return session->probe().SelectionOwner("_NET_SYSTEM_TRAY_S0") == 0; }));
+    ASSERT_TRUE(plain->Start());
+    uint32_t again = plain->WaitForDockRequest(std::chrono::seconds(10));
+    ASSERT_NE(again, 0u) << program.Output();
+    EXPECT_EQ(session->probe().VisualOf(again), session->probe().RootVisual());
 }
 
 }  // namespace
