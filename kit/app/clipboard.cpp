@@ -96,6 +96,9 @@ status_t BClipboard::Revert() {
 }
 
 BClipboard* ClipboardAccess::Get() {
-    static BClipboard* clipboard = new BClipboard("system");
+    static BClipboard* clipboard = [] {
+        if (kit_clipboard_first_use) kit_clipboard_first_use();
+        return new BClipboard("system");
+    }();
     return clipboard;
 }

@@ -45,7 +45,8 @@ private:
     uint32 fCommits = 0;
 };
 
-// be_clipboard behaves as a pointer to the system clipboard, made on first use.
+// be_clipboard behaves as a pointer to the system clipboard, made on first use (which also opens
+// the display where one is linked in; see kit_clipboard_first_use).
 struct ClipboardAccess {
     BClipboard* operator->() const { return Get(); }
     operator BClipboard*() const { return Get(); }

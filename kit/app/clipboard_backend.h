@@ -18,5 +18,10 @@ public:
 };
 
 // Installs the backend that every BClipboard uses from now on; null returns to the in-process
-// store. Safe from any thread; an operation already running finishes on the old backend.
+// store. Safe from any thread; calls into backends are serialised.
 void set_clipboard_backend(std::unique_ptr<ClipboardBackend> backend);
+
+// Defined by the display layer where it is linked in (a weak reference here, so the application
+// kit does not depend on it): called once, when be_clipboard is first used, so that the display
+// opens, as it does for anything that needs it, and installs the system clipboard's backend.
+void kit_clipboard_first_use() __attribute__((weak));

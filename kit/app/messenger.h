@@ -44,12 +44,15 @@ public:
     BHandler* Target(BLooper** looper) const;
     // Locks the target's looper. False when the target is gone.
     bool LockTarget() const;
-    // B_OK, B_TIMED_OUT, or B_BAD_PORT_ID when the looper is gone.
+    // B_OK, B_TIMED_OUT, B_BAD_PORT_ID when the looper is gone (also when it went while this
+    // thread waited for the lock), B_BAD_HANDLER when the handler is gone or left the looper.
     status_t LockTargetWithTimeout(bigtime_t timeout) const;
 
     // Asynchronous sends: the message is copied into the target's queue. Replies go to `replyTo`
     // (or, when none, to be_app_messenger when an application exists). When the queue is full the
     // send waits up to `timeout`, then fails with B_TIMED_OUT (B_WOULD_BLOCK for a zero timeout).
+    // B_BAD_PORT_ID when the looper is gone, B_BAD_HANDLER when the handler is gone or left it,
+    // B_BAD_VALUE for a null message.
     status_t SendMessage(uint32 command, BHandler* replyTo = nullptr) const;
     status_t SendMessage(BMessage* message, BHandler* replyTo = nullptr,
                          bigtime_t timeout = B_INFINITE_TIMEOUT) const;
@@ -58,7 +61,8 @@ public:
 
     // Synchronous sends: wait for the target to reply, then `reply` holds the reply. A target that
     // drops the message without replying answers with a B_NO_REPLY message (status B_OK); a target
-    // that dies first gives B_BAD_PORT_ID; a reply slower than `replyTimeout` gives B_TIMED_OUT.
+    // that quits before handling it gives B_BAD_PORT_ID; a reply slower than `replyTimeout` gives
+    // B_TIMED_OUT (a later reply is then thrown away).
     // Sending synchronously to the calling thread's own looper returns B_WOULD_BLOCK, since that
     // looper could never answer.
     status_t SendMessage(uint32 command, BMessage* reply) const;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 
 #include "kit/app/app_defs.h"
+#include "kit/app/archivable.h"
 #include "kit/app/message_filter.h"
 #include "kit/app/messenger.h"
 #include "tests/kit/app/looper_fixtures.h"
@@ -333,6 +335,30 @@ TEST(LooperTest, NextHandlerChainAcceptsOnlyHandlersOfTheSameLooperWithoutCycles
     EXPECT_EQ(a.NextHandler(), looper) << "no handler keeps pointing at one that left";
     looper->RemoveHandler(&a);
     looper->Quit();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HandlerArchiveTest, NameSurvivesArchiving) {
+    BHandler handler("tray item");
+    BMessage archive;
+    ASSERT_EQ(handler.Archive(&archive), B_OK);
+    EXPECT_STREQ(archive.GetString("class", ""), "BHandler");
+    EXPECT_STREQ(archive.GetString("_name", ""), "tray item");
+
+    std::unique_ptr<BArchivable> restored(instantiate_object(&archive));
+    auto* copy = dynamic_cast<BHandler*>(restored.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->Name(), "tray item");
+    EXPECT_NE(copy->_Token(), handler._Token()) << "a rebuilt handler is a handler of its own";
+
+    BHandler unnamed;
+    BMessage bare;
+    ASSERT_EQ(unnamed.Archive(&bare), B_OK);
+    EXPECT_FALSE(bare.HasString("_name"));
+    EXPECT_EQ(BHandler(&bare).Name(), nullptr);
 }
 
 }  // namespace
