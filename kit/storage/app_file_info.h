@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/storage/app_identity.h"
+#include "kit/storage/storage_defs.h"
 #include "kit/support/support_defs.h"
 
 class BFile;
