@@ -29,6 +29,7 @@
 #include "kit/app/application.h"
 #include "kit/app/clipboard.h"
 #include "kit/app/message.h"
+#include "kit/app/messenger.h"
 #include "kit/interface/view.h"
 #include "kit/interface/window.h"
 
@@ -204,6 +205,42 @@ std::string paste_text() {
     return text;
 }
 
+// Obeys the commands of the control FIFO, addressing windows by messenger only.
+void read_control(const std::string& path, const std::map<std::string, BMessenger>& windows) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> words = split(line, ' ');
+        if (words.empty()) continue;
+        if (words[0] == "quit") {
+            be_app_messenger.SendMessage(B_QUIT_REQUESTED);
+            return;
+        }
+        if (words[0] == "paste") {
+            say("pasted " + paste_text());
+            continue;
+        }
+        if (words[0] == "copy" && words.size() >= 2) {
+            say("copied " + std::to_string(copy_text(line.substr(5))));
+            continue;
+        }
+        auto target = words.size() >= 2 ? windows.find(words[1]) : windows.end();
+        if (target == windows.end() || !target->second.LockTarget()) continue;
+        BLooper* looper = nullptr;
+        target->second.Target(&looper);
+        BWindow* window = dynamic_cast<BWindow*>(looper);
+        if (window) {
+            if (words[0] == "move" && words.size() == 4) window->MoveTo(std::stof(words[2]), std::stof(words[3]));
+            if (words[0] == "resize" && words.size() == 4) window->ResizeTo(std::stof(words[2]), std::stof(words[3]));
+            if (words[0] == "activate") window->Activate(true);
+            if (words[0] == "hide") window->Hide();
+            if (words[0] == "show") window->Show();
+            if (words[0] == "minimize") window->Minimize(true);
+        }
+        if (looper) looper->Unlock();
+    }
+}
+
 class ProgramApp : public BApplication {
 public:
     ProgramApp() : BApplication("application/x-vnd.spyglint-kit-program") {}
@@ -231,42 +268,16 @@ public:
             say("copied " + std::to_string(copy_text(copy)));
             if (exitAfterCopy) PostMessage(B_QUIT_REQUESTED);
         }
-        if (!control.empty()) std::thread([this] { _ReadControl(); }).detach();
+        // The reader never touches the application or a window directly: it may outlive both.
+        if (!control.empty()) {
+            std::map<std::string, BMessenger> windows;
+            for (auto& [name, window] : fWindows) windows[name] = BMessenger(window);
+            std::thread([path = control, windows] { read_control(path, windows); }).detach();
+        }
         say("ready");
     }
 
 private:
-    void _ReadControl() {
-        std::ifstream in(control);
-        std::string line;
-        while (std::getline(in, line)) {
-            std::vector<std::string> words = split(line, ' ');
-            if (words.empty()) continue;
-            if (words[0] == "quit") {
-                PostMessage(B_QUIT_REQUESTED);
-                return;
-            }
-            if (words[0] == "paste") {
-                say("pasted " + paste_text());
-                continue;
-            }
-            if (words[0] == "copy" && words.size() >= 2) {
-                say("copied " + std::to_string(copy_text(line.substr(5))));
-                continue;
-            }
-            if (words.size() < 2 || !fWindows.count(words[1])) continue;
-            BWindow* window = fWindows[words[1]];
-            if (!window->Lock()) continue;
-            if (words[0] == "move" && words.size() == 4) window->MoveTo(std::stof(words[2]), std::stof(words[3]));
-            if (words[0] == "resize" && words.size() == 4) window->ResizeTo(std::stof(words[2]), std::stof(words[3]));
-            if (words[0] == "activate") window->Activate(true);
-            if (words[0] == "hide") window->Hide();
-            if (words[0] == "show") window->Show();
-            if (words[0] == "minimize") window->Minimize(true);
-            window->Unlock();
-        }
-    }
-
     std::map<std::string, BWindow*> fWindows;
 };
 
