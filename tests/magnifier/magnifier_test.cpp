@@ -45,7 +45,7 @@ protected:
 
     void SetUp() override {
         ToolTest::SetUp();
-        display().SetDesktop(*tool_testing::coordinate_desktop(display()));
+        display().SetDesktop(*tool_testing::make_desktop(display(), tool_testing::coordinate_color));
     }
 
     // With the window locked.
@@ -55,29 +55,18 @@ protected:
     }
     float CaptureWidth() { return Capture().Width(); }
 
-    void SetLevel(double level) {
-        BMessage message(MSG_SET_MAGNIFICATION);
-        message.AddDouble("mag_level", level);
-        Send(&message);
-    }
-    void SetWindowSize(BRect size) {
-        BMessage message(MSG_SET_WINDOW_SIZE);
-        message.AddRect("mag_window", size);
-        Send(&message);
-    }
-    void SetClickToQuit(bool on) {
-        BMessage message(MSG_SET_CLICK_TO_QUIT);
-        message.AddBool("mag_click_to_quit", on);
-        Send(&message);
-    }
+    void SetLevel(double level) { SendSetting(MSG_SET_MAGNIFICATION, "mag_level", level); }
+    void SetWindowSize(BRect size) { SendSetting(MSG_SET_WINDOW_SIZE, "mag_window", size); }
+    void SetClickToQuit(bool on) { SendSetting(MSG_SET_CLICK_TO_QUIT, "mag_click_to_quit", on); }
 
     // Moves the pointer and waits until the window stands at `windowAt`.
-    void Follow(BPoint pointer, BPoint windowAt) {
+    testing::AssertionResult Follow(BPoint pointer, BPoint windowAt) {
         display().MovePointer(pointer);
-        ASSERT_TRUE(WindowAt(windowAt))
-            << "pointer " << pointer.x << "," << pointer.y << ": window at "
-            << Info().frame.left << "," << Info().frame.top;
-        Settle();
+        if (WindowAt(windowAt) && testing_support::wait_until_idle({tool}))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "pointer " << pointer.x << "," << pointer.y
+                                           << ": window at " << Info().frame.left << ","
+                                           << Info().frame.top;
     }
 
     // The screen pixel shown at (x, y) of the window.
@@ -132,7 +121,7 @@ TEST_F(MagnifierTest, LevelSetsTheCaptureAndItsPixelsFillTheView) {
         SetLevel(c.level);
         if (first) {
             Wake();
-            Follow(pointer, BPoint(420, 320));
+            ASSERT_TRUE(Follow(pointer, BPoint(420, 320)));
             first = false;
         }
         const int32 left = pixel_of(c.capture.left);
@@ -166,7 +155,7 @@ TEST_F(MagnifierTest, LevelsOfZeroOrBelowShowTheScreenUnmagnifiedAndTinyOnesAtMo
         {1e-9, BRect(0, 0, 1279, 1023)},
     };
     Wake();
-    Follow(BPoint(400, 300), BPoint(420, 320));
+    ASSERT_TRUE(Follow(BPoint(400, 300), BPoint(420, 320)));
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "level " << c.level);
         SetLevel(c.level);
@@ -205,12 +194,12 @@ TEST_F(MagnifierTest, CaptureStaysOnTheScreenAndTheWindowFlipsAtTheRightAndBotto
     Wake();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "pointer " << c.pointer.x << "," << c.pointer.y);
-        Follow(c.pointer, c.window);
+        ASSERT_TRUE(Follow(c.pointer, c.window));
         EXPECT_EQ(Capture(), c.capture);
     }
     // At the corner the pointer's pixel is at the image's bottom-right, not in its middle.
     EXPECT_TRUE(wait_for([&] { return Shown(99, 99) == BPoint(1279, 1023); }, {tool}));
-    Follow(BPoint(0, 0), BPoint(20, 20));
+    ASSERT_TRUE(Follow(BPoint(0, 0), BPoint(20, 20)));
     EXPECT_TRUE(wait_for([&] { return Shown(1, 1) == BPoint(0, 0); }, {tool}));
 }
 
@@ -222,7 +211,7 @@ TEST_F(MagnifierTest, ShiftLocksTheFollowedPositionToAnAxisThroughTheAnchor) {
     Wake();
     // The pointer rests where shift goes down, so the first event that sees shift sees it here.
     auto pressShiftAt = [&](BPoint anchor) {
-        Follow(anchor, anchor + BPoint(20, 20));
+        ASSERT_TRUE(Follow(anchor, anchor + BPoint(20, 20)));
         display().SetModifiers(B_SHIFT_KEY);
         ASSERT_TRUE(display().WaitUntilIdle(testing_support::kWaitTimeout));
         BMessage refresh(MSG_UPDATE_MAGNIFIER);
@@ -242,16 +231,16 @@ TEST_F(MagnifierTest, ShiftLocksTheFollowedPositionToAnAxisThroughTheAnchor) {
     pressShiftAt(BPoint(100, 100));
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "pointer " << c.pointer.x << "," << c.pointer.y);
-        Follow(c.pointer, c.followed + BPoint(20, 20));
+        ASSERT_TRUE(Follow(c.pointer, c.followed + BPoint(20, 20)));
         EXPECT_EQ(Capture(), BRect(c.followed.x - 10, c.followed.y - 10, c.followed.x + 10,
                                    c.followed.y + 10));
     }
 
     // Released, the pointer is followed again; pressed again, the anchor is the new place.
     display().SetModifiers(0);
-    Follow(BPoint(200, 230), BPoint(220, 250));
+    ASSERT_TRUE(Follow(BPoint(200, 230), BPoint(220, 250)));
     pressShiftAt(BPoint(200, 200));
-    Follow(BPoint(230, 210), BPoint(250, 220));
+    ASSERT_TRUE(Follow(BPoint(230, 210), BPoint(250, 220)));
 }
 
 // A refresh reads the screen again under a resting pointer, and the window stays put: after it
@@ -269,7 +258,7 @@ TEST_F(MagnifierTest, RefreshesShowNewScreenContentAndKeepTheWindowStillUnderARe
     };
     SetLevel(5);
     Wake();
-    Follow(BPoint(400, 300), BPoint(420, 320));
+    ASSERT_TRUE(Follow(BPoint(400, 300), BPoint(420, 320)));
     auto* recorder = new RefreshRecorder;
     Locked([&] {
         tool->AddCommonFilter(recorder);
@@ -363,7 +352,7 @@ TEST_F(MagnifierTest, ClickToQuitDecidesWhetherAClickElsewherePutsItToSleep) {
 TEST_F(MagnifierTest, WindowSizeMessagesResizeAndTheCaptureFollows) {
     SetLevel(5);
     Wake();
-    Follow(BPoint(400, 300), BPoint(420, 320));
+    ASSERT_TRUE(Follow(BPoint(400, 300), BPoint(420, 320)));
 
     struct Case {
         BRect size;
@@ -413,6 +402,47 @@ TEST_F(MagnifierTest, WindowSizeMessagesResizeAndTheCaptureFollows) {
     SetWindowSize(BRect(0, 0, 60, 60));
     Settle();
     EXPECT_EQ(CaptureWidth(), 12) << "resized while asleep";
+}
+
+// What a person sees: the magnifier at level 5 over a checkered desktop, in a sunken frame (dark
+// left and top, light bottom and right), the 21 by 21 pixels around the pointer stretched over
+// its 101 by 101 pixels. The picture is left in the build folder's "screenshots".
+TEST_F(MagnifierTest, ScreenshotShowsTheStretchedCaptureInItsFrame) {
+    using tool_testing::picture_color;
+    display().SetDesktop(*tool_testing::make_desktop(display(), picture_color));
+    SetLevel(5);
+    Wake();
+    ASSERT_TRUE(Follow(BPoint(300, 200), BPoint(320, 220)));
+    const rgb_color dark = make_color(64, 64, 64);
+    const rgb_color light = make_color(200, 200, 200);
+    // Window pixels and the screen pixels they show.
+    const struct {
+        int32 x, y;
+        BPoint shows;
+    } stretched[] = {
+        {1, 1, BPoint(290, 190)},  {50, 50, BPoint(300, 200)}, {99, 99, BPoint(310, 210)},
+        {5, 50, BPoint(291, 200)}, {50, 8, BPoint(300, 191)},  {97, 3, BPoint(310, 190)},
+    };
+    std::unique_ptr<BBitmap> pixels;
+    ASSERT_TRUE(wait_for(
+        [&] {
+            pixels = display().WindowPixels(fTitle);
+            return pixels && pixels->PixelAt(50, 50) == picture_color(300, 200);
+        },
+        {tool}));
+    for (BPoint edge : {BPoint(0, 0), BPoint(0, 50), BPoint(0, 99), BPoint(50, 0), BPoint(99, 0)})
+        EXPECT_EQ(pixels->PixelAt(int32(edge.x), int32(edge.y)), dark) << edge.x << "," << edge.y;
+    for (BPoint edge : {BPoint(100, 0), BPoint(100, 50), BPoint(100, 100), BPoint(0, 100),
+                        BPoint(50, 100)})
+        EXPECT_EQ(pixels->PixelAt(int32(edge.x), int32(edge.y)), light) << edge.x << "," << edge.y;
+    for (const auto& s : stretched) {
+        EXPECT_EQ(pixels->PixelAt(s.x, s.y), picture_color(int32(s.shows.x), int32(s.shows.y)))
+            << s.x << "," << s.y;
+    }
+
+    std::unique_ptr<BBitmap> picture = tool_testing::screen_area(display(), {250, 150, 449, 349});
+    ASSERT_NE(picture, nullptr);
+    tool_testing::save_picture(*picture, "magnifier.png");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,18 @@ protected:
         Send(&message);
     }
     void Send(BMessage* message) { ASSERT_EQ(tool->PostMessage(message), B_OK); }
+    // A settings message with its one field, as the settings window sends it.
+    template <typename Value>
+    void SendSetting(uint32 what, const char* name, Value value) {
+        BMessage message(what);
+        if constexpr (std::is_same_v<Value, bool>)
+            message.AddBool(name, value);
+        else if constexpr (std::is_same_v<Value, double>)
+            message.AddDouble(name, value);
+        else
+            message.AddRect(name, value);
+        Send(&message);
+    }
     void Settle() { ASSERT_TRUE(wait_until_idle({tool, fOwner.Looper()})); }
 
     // Wakes the tool and waits until the display shows it.
@@ -123,6 +136,21 @@ protected:
     Tool* tool = nullptr;
 };
 
+// A B_RGB32 picture of `width` by `height` pixels, each the colour colorAt(x, y) gives.
+template <typename ColorAt>
+std::unique_ptr<BBitmap> make_picture(int32 width, int32 height, ColorAt colorAt) {
+    auto picture = std::make_unique<BBitmap>(rect_of({0, 0, width - 1, height - 1}), B_RGB32);
+    for (int32 y = 0; y < height; y++) {
+        auto* row = reinterpret_cast<uint32*>(static_cast<uint8*>(picture->Bits()) +
+                                              size_t(y) * picture->BytesPerRow());
+        for (int32 x = 0; x < width; x++) {
+            rgb_color c = colorAt(x, y);
+            row[x] = 0xff000000u | uint32(c.red) << 16 | uint32(c.green) << 8 | c.blue;
+        }
+    }
+    return picture;
+}
+
 // A desktop whose every pixel tells where it stands: red is x mod 256, green y mod 256, and blue
 // holds x / 256 (high nibble) and y / 256 (low nibble).
 inline rgb_color coordinate_color(int32 x, int32 y) {
@@ -131,18 +159,20 @@ inline rgb_color coordinate_color(int32 x, int32 y) {
 inline BPoint coordinate_of(rgb_color c) {
     return BPoint(float(c.red | (c.blue >> 4) << 8), float(c.green | (c.blue & 0xf) << 8));
 }
-inline std::unique_ptr<BBitmap> coordinate_desktop(kit::HeadlessDisplay& display) {
+
+// A desktop to take pictures over: a soft gradient crossed by a checkerboard of 8-pixel squares.
+inline rgb_color picture_color(int32 x, int32 y) {
+    bool dark = ((x >> 3) + (y >> 3)) % 2 == 0;
+    int32 shade = dark ? 40 : 0;
+    return make_color(uint8(40 + x * 180 / 1280 - shade), uint8(70 + y * 150 / 1024 - shade),
+                      uint8(200 - shade * 2));
+}
+
+// The whole screen painted by colorAt.
+template <typename ColorAt>
+std::unique_ptr<BBitmap> make_desktop(kit::HeadlessDisplay& display, ColorAt colorAt) {
     clipping_rect screen = pixel_rect(display.ScreenFrame());
-    auto desktop = std::make_unique<BBitmap>(rect_of(screen), B_RGB32);
-    for (int32 y = 0; y < desktop->Height(); y++) {
-        auto* row = reinterpret_cast<uint32*>(static_cast<uint8*>(desktop->Bits()) +
-                                              size_t(y) * desktop->BytesPerRow());
-        for (int32 x = 0; x < desktop->Width(); x++) {
-            rgb_color c = coordinate_color(x, y);
-            row[x] = 0xff000000u | uint32(c.red) << 16 | uint32(c.green) << 8 | c.blue;
-        }
-    }
-    return desktop;
+    return make_picture(screen.Width(), screen.Height(), colorAt);
 }
 
 // The screen's pixels in `area` (whole pixels inside the screen).

@@ -1,0 +1,187 @@
+// The eyedropper's window and view: waking and sleeping by message, the 5 by 5 sample at every
+// pointer move, and the copy to the clipboard when the window loses the focus.
+#include "eyedropper/eyedropper.h"
+
+#include <cstdio>
+
+#include "app/spyglint_messages.h"
+#include "kit/app/clipboard.h"
+#include "kit/app/message.h"
+#include "kit/interface/bitmap.h"
+#include "kit/interface/font.h"
+#include "kit/interface/screen.h"
+#include "kit/support/type_constants.h"
+
+namespace {
+
+// What the screen read puts in the first pixel (memory order blue, green, red, alpha), as one
+// word 0xaarrggbb.
+uint32 first_pixel_word(const BBitmap& bitmap) {
+    const uint8* p = static_cast<const uint8*>(bitmap.Bits());
+    if (!p) return 0xff000000u;
+    return uint32(p[0]) | uint32(p[1]) << 8 | uint32(p[2]) << 16 | uint32(p[3]) << 24;
+}
+
+}  // namespace
+
+// --- SwatchView
+
+SwatchView::SwatchView(BRect frame)
+    : BView(frame, "SwatchView", B_FOLLOW_ALL_SIDES, B_WILL_DRAW | B_FRAME_EVENTS),
+      fSampleRect(0, 0, 4, 4) {
+    (void)SetEventMask(B_POINTER_EVENTS, B_NO_POINTER_HISTORY);
+    _setColor(0xff000000u);
+}
+
+SwatchView::~SwatchView() = default;
+
+void SwatchView::MessageReceived(BMessage* message) { BView::MessageReceived(message); }
+
+void SwatchView::AttachedToWindow() {
+    fSampleBitmap = std::make_unique<BBitmap>(fSampleRect, B_RGB32, false, true);
+    BFont font(be_fixed_font);
+    font.SetSize(12.0f);
+    font.SetFace(B_BOLD_FACE);
+    SetFont(&font, B_FONT_FAMILY_AND_STYLE | B_FONT_SIZE);
+}
+
+void SwatchView::MouseMoved(BPoint where, uint32, const BMessage*) {
+    BPoint p = ConvertToScreen(where);
+    BScreen screen(B_MAIN_SCREEN_ID);
+    BRect sf = screen.Frame();
+    BRect b = Bounds();
+
+    // The sample's top-left is the pointer; only the right and bottom edges push it back.
+    float w = fSampleRect.Width();
+    float h = fSampleRect.Height();
+    fSampleRect.Set(p.x, p.y, p.x + w, p.y + h);
+    if (p.x + w > sf.right) {
+        fSampleRect.left = sf.right - w;
+        fSampleRect.right = sf.right;
+    }
+    if (p.y + h > sf.bottom) {
+        fSampleRect.top = sf.bottom - h;
+        fSampleRect.bottom = sf.bottom;
+    }
+    if (fSampleBitmap) (void)screen.ReadBitmap(fSampleBitmap.get(), false, &fSampleRect);
+
+    float width = b.right - b.left;
+    float height = b.bottom - b.top;
+    float left = p.x + kWindowOffset + width <= sf.right - sf.left ? p.x + kWindowOffset
+                                                                   : p.x - width - kWindowOffset;
+    float top = p.y + kWindowOffset + height <= sf.bottom - sf.top ? p.y + kWindowOffset
+                                                                   : p.y - height - kWindowOffset;
+    Window()->MoveTo(left, top);
+
+    // The other 24 pixels are read and not used.
+    if (fSampleBitmap) _setColor(first_pixel_word(*fSampleBitmap));
+    Invalidate();
+}
+
+void SwatchView::_setColor(uint32 pixel) {
+    fColor.red = uint8(pixel >> 16);
+    fColor.green = uint8(pixel >> 8);
+    fColor.blue = uint8(pixel);
+    std::snprintf(fRGBText, sizeof(fRGBText), "%d %d %d", fColor.red, fColor.green, fColor.blue);
+    std::snprintf(fHexText, sizeof(fHexText), "%.8lx", static_cast<unsigned long>(pixel));
+    SetViewColor(fColor);
+}
+
+BString SwatchView::GetHEXString() const { return BString(fHexText + 2); }
+
+BString SwatchView::GetRGBString() const { return BString(fRGBText); }
+
+// The swatch itself is the view colour, filled in by the kit before Draw.
+void SwatchView::Draw(BRect) {
+    BRect b = Bounds();
+    SetDrawingMode(B_OP_BLEND);
+    SetHighColor(0, 0, 0, 255);
+    StrokeRect(b);
+    SetHighColor(255, 255, 255, 255);
+    StrokeLine(BPoint(b.left, b.bottom), BPoint(b.right, b.bottom));
+    StrokeLine(BPoint(b.right, b.top), BPoint(b.right, b.bottom));
+
+    font_height fh;
+    GetFontHeight(&fh);
+    float halfText = (fh.ascent + fh.descent) * 0.25f;
+    // Inverted, the text reads against any colour.
+    SetDrawingMode(B_OP_INVERT);
+    const char* hex = fHexText + 2;
+    DrawString(hex, BPoint((b.right - b.left) * 0.5f - 0.5f * StringWidth(hex),
+                           (b.bottom - b.top) * 0.25f + halfText));
+    DrawString(fRGBText, BPoint((b.right - b.left) * 0.5f - 0.5f * StringWidth(fRGBText),
+                                (b.bottom - b.top) * 3 * 0.25f + halfText));
+}
+
+// --- SwatchWindow
+
+SwatchWindow::SwatchWindow()
+    : BWindow(BRect(0, 0, 100, 40), "Eyedropper", B_NO_BORDER_WINDOW_LOOK,
+              B_FLOATING_ALL_WINDOW_FEEL,
+              B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NO_WORKSPACE_ACTIVATION |
+                  B_NOT_ANCHORED_ON_ACTIVATE | B_ASYNCHRONOUS_CONTROLS,
+              B_CURRENT_WORKSPACE) {}
+
+// A view that is still a child takes itself out of the window as it goes.
+SwatchWindow::~SwatchWindow() = default;
+
+void SwatchWindow::SetOwner(BView* owner) {
+    if (!Lock()) return;
+    fOwner = BMessenger(owner);
+    Unlock();
+}
+
+void SwatchWindow::MessageReceived(BMessage* message) {
+    switch (message->what) {
+        case MSG_WAKE_UP: WakeUp(); return;
+        case MSG_GO_AWAY: GoToSleep(); return;
+        case MSG_SET_CLICK_TO_QUIT: _SetClickToQuit(message); return;
+        case MSG_SET_COPY_MODE: _SetCopyMode(message); return;
+        default: BWindow::MessageReceived(message); return;
+    }
+}
+
+void SwatchWindow::WakeUp() {
+    if (!fAsleep) return;
+    fAsleep = false;
+    if (!fView) fView = std::make_unique<SwatchView>(Bounds());
+    AddChild(fView.get());
+    Show();
+}
+
+void SwatchWindow::GoToSleep() {
+    fAsleep = true;
+    // Kept for the next wake; removed, it hears no pointer events.
+    if (fView && fView->Window() == this) RemoveChild(fView.get());
+    if (!IsHidden()) Hide();
+    if (fOwner) (void)fOwner->SendMessage(MSG_EYEDROPPER_CLOSED);
+}
+
+void SwatchWindow::WindowActivated(bool active) {
+    if (!fClickToQuit || active || fAsleep) return;
+    _CopyToClipboard();
+    GoToSleep();
+}
+
+void SwatchWindow::_CopyToClipboard() {
+    if (!fView || !be_clipboard->Lock()) return;
+    (void)be_clipboard->Clear();
+    if (BMessage* data = be_clipboard->Data()) {
+        BString text = fCopyHex ? fView->GetHEXString() : fView->GetRGBString();
+        if (data->AddData("text/plain", B_MIME_TYPE, text.String(), text.Length(), true, 1) == B_OK)
+            (void)be_clipboard->Commit();
+    }
+    be_clipboard->Unlock();
+}
+
+void SwatchWindow::_SetClickToQuit(BMessage* message) {
+    bool clickToQuit;
+    if (message->FindBool("eye_click_to_quit", &clickToQuit) == B_OK) fClickToQuit = clickToQuit;
+    // Whatever the value, a shown window takes the focus whose loss picks the colour.
+    if (!IsHidden()) Activate(true);
+}
+
+void SwatchWindow::_SetCopyMode(BMessage* message) {
+    bool copyHex;
+    if (message->FindBool("eye_hex", &copyHex) == B_OK) fCopyHex = copyHex;
+}
