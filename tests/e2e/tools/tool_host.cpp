@@ -1,0 +1,137 @@
+// The tools' end-to-end test program, in the test executable itself: started with --tool-host it
+// runs the magnifier and eyedropper windows on the native display, made as the tray view makes
+// them, acts as their owner, reports their sleeps on standard output and obeys commands written
+// to a control FIFO. Without --tool-host the executable runs its tests.
+//
+//   test_e2e_tools --tool-host --control FIFO
+//
+// Lines: ready | closed magnifier | closed eyedropper
+// Commands: wake mag|eye | sleep mag|eye | ctq mag|eye 0|1 | hex 0|1 | level N | quit
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/spyglint_messages.h"
+#include "eyedropper/eyedropper.h"
+#include "kit/app/app_defs.h"
+#include "kit/app/application.h"
+#include "kit/app/looper.h"
+#include "kit/app/message.h"
+#include "kit/app/messenger.h"
+#include "magnifier/magnifier.h"
+
+namespace {
+
+std::mutex gOutputLock;
+
+void say(const std::string& line) {
+    std::lock_guard<std::mutex> lock(gOutputLock);
+    std::fprintf(stdout, "%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// Stands where the tray view stands: the tools' owner.
+class OwnerView : public BView {
+public:
+    OwnerView() : BView(BRect(0, 0, 15, 14), "owner", 0, 0) {}
+    void MessageReceived(BMessage* message) override {
+        if (message->what == MSG_MAGNIFIER_CLOSED) say("closed magnifier");
+        if (message->what == MSG_EYEDROPPER_CLOSED) say("closed eyedropper");
+    }
+};
+
+void read_control(const std::string& path, BMessenger magnifier, BMessenger eyedropper) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string command, tool;
+        words >> command;
+        if (command == "quit") {
+            (void)be_app_messenger.SendMessage(B_QUIT_REQUESTED);
+            return;
+        }
+        if (command == "hex" || command == "level") {
+            tool = command == "hex" ? "eye" : "mag";
+        } else {
+            words >> tool;
+        }
+        const BMessenger& target = tool == "mag" ? magnifier : eyedropper;
+        BMessage message;
+        if (command == "wake") {
+            message.what = MSG_WAKE_UP;
+        } else if (command == "sleep") {
+            message.what = MSG_GO_AWAY;
+        } else if (command == "ctq") {
+            int on = 0;
+            words >> on;
+            message.what = MSG_SET_CLICK_TO_QUIT;
+            message.AddBool(tool == "mag" ? "mag_click_to_quit" : "eye_click_to_quit", on != 0);
+        } else if (command == "hex") {
+            int on = 0;
+            words >> on;
+            message.what = MSG_SET_COPY_MODE;
+            message.AddBool("eye_hex", on != 0);
+        } else if (command == "level") {
+            double level = 0;
+            words >> level;
+            message.what = MSG_SET_MAGNIFICATION;
+            message.AddDouble("mag_level", level);
+        } else {
+            continue;
+        }
+        (void)target.SendMessage(&message);
+    }
+}
+
+class ToolHost : public BApplication {
+public:
+    explicit ToolHost(std::string control)
+        : BApplication("application/x-vnd.spyglint-tool-host"), fControl(std::move(control)) {}
+
+    void ReadyToRun() override {
+        fOwnerLooper = new BLooper("owner");
+        fOwnerLooper->AddHandler(&fOwner);
+        fOwnerLooper->Run();
+
+        auto* magnifier = new MagnifyWindow();
+        auto* eyedropper = new SwatchWindow();
+        for (BWindow* tool : {static_cast<BWindow*>(magnifier), static_cast<BWindow*>(eyedropper)})
+            tool->Run();
+        magnifier->SetOwner(&fOwner);
+        eyedropper->SetOwner(&fOwner);
+        BMessenger toMagnifier(magnifier), toEyedropper(eyedropper);
+        if (!fControl.empty())
+            std::thread(read_control, fControl, toMagnifier, toEyedropper).detach();
+        say("ready");
+    }
+
+private:
+    std::string fControl;
+    OwnerView fOwner;  // a handler of fOwnerLooper, which the application's end quits
+    BLooper* fOwnerLooper = nullptr;
+};
+
+int run_tool_host(int argc, char** argv) {
+    std::string control;
+    for (int i = 1; i + 1 < argc; i++) {
+        if (std::string(argv[i]) == "--control") control = argv[i + 1];
+    }
+    ToolHost host(control);
+    host.Run();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--tool-host") return run_tool_host(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

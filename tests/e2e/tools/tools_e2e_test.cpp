@@ -1,0 +1,114 @@
+// The tools on a real X server, checked as an outside client sees them: the pointer moved and
+// clicked through the XTEST device, the windows' places asked of the server, the screen grabbed
+// from the root window and the clipboard read with xclip. A patch window of a known colour
+// (the kit's test program) stands under the pointer.
+#include <filesystem>
+#include <string>
+
+#include "tests/e2e/x11/x11_e2e.h"
+
+namespace e2e {
+namespace {
+
+// This executable, which hosts the tools when started with --tool-host (tool_host.cpp).
+std::string tool_host() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+
+class ToolsE2E : public testing::Test {
+protected:
+    // The patch: 200 by 200 pixels of 26 43 60 at (300, 300).
+    static constexpr int kPatchX = 400, kPatchY = 400;
+
+    // Starts the patch and the tool host, and waits until both are ready.
+    bool StartPrograms(XSession& session) {
+        patch.emplace(session, std::vector<std::string>{KitProgram(), "--window",
+                                                        "name=Patch,look=noborder,"
+                                                        "frame=300:300:200:200,color=1a2b3c"},
+                      false, "patch");
+        host.emplace(session, std::vector<std::string>{tool_host(), "--tool-host"}, true, "host");
+        return patch->WaitForLine("ready") && host->WaitForLine("ready");
+    }
+
+    // Where the window of that title stands, once the server shows it there.
+    bool ShownAt(XSession& session, const char* title, int x, int y) {
+        return WaitFor([&] {
+            XProbe& probe = session.probe();
+            uint32_t window = probe.FindWindowByName(title);
+            auto place = window ? probe.Geometry(window) : std::nullopt;
+            return place && place->viewable && place->x == x && place->y == y;
+        });
+    }
+    bool Hidden(XSession& session, const char* title) {
+        return WaitFor([&] {
+            XProbe& probe = session.probe();
+            uint32_t window = probe.FindWindowByName(title);
+            auto place = window ? probe.Geometry(window) : std::nullopt;
+            return !place || !place->viewable;
+        });
+    }
+    std::string Clipboard(XSession& session) {
+        return session.Run({"xclip", "-selection", "clipboard", "-o"}).out;
+    }
+
+    std::optional<ProgramUnderTest> patch;
+    std::optional<ProgramUnderTest> host;
+};
+
+// A click beside the awake eyedropper puts the colour under the pointer on the CLIPBOARD
+// selection, in the copy mode's form, and puts the eyedropper to sleep.
+TEST_F(ToolsE2E, EyedropperClickPutsTheColourOnTheClipboard) {
+    E2E_START_SESSION(session);
+    ASSERT_TRUE(StartPrograms(*session));
+    struct Case {
+        const char* mode;
+        const char* text;
+    };
+    int sleeps = 0;
+    for (const Case& c : {Case{"hex 1", "1a2b3c"}, Case{"hex 0", "26 43 60"}}) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(host->Send(c.mode));
+        ASSERT_TRUE(host->Send("wake eye"));
+        ASSERT_TRUE(session->MovePointer(kPatchX, kPatchY));
+        ASSERT_TRUE(ShownAt(*session, "Eyedropper", kPatchX + 17, kPatchY + 17)) << host->Output();
+        ASSERT_TRUE(session->Click());
+        ++sleeps;
+        ASSERT_TRUE(WaitFor([&] { return host->CountLines("closed eyedropper") == sleeps; }))
+            << host->Output();
+        EXPECT_TRUE(Hidden(*session, "Eyedropper"));
+        EXPECT_EQ(Clipboard(*session), c.text);
+    }
+}
+
+// The awake magnifier stands 20 pixels beside the pointer and shows the patch under it, inside
+// its sunken frame; with click to quit on, a click on the desktop puts it to sleep.
+TEST_F(ToolsE2E, MagnifierShowsThePixelsUnderThePointerAndSleepsOnAClickElsewhere) {
+    E2E_START_SESSION(session);
+    ASSERT_TRUE(StartPrograms(*session));
+    ASSERT_TRUE(host->Send("level 5"));
+    ASSERT_TRUE(host->Send("ctq mag 1"));
+    ASSERT_TRUE(host->Send("wake mag"));
+    ASSERT_TRUE(session->MovePointer(kPatchX, kPatchY));
+    const int left = kPatchX + 20, top = kPatchY + 20;
+    ASSERT_TRUE(ShownAt(*session, "Magnifier", left, top)) << host->Output();
+
+    std::optional<RootImage> image;
+    EXPECT_TRUE(WaitFor([&] {
+        image = session->probe().GrabRoot();
+        return image && image->At(left + 50, top + 50) == 0x1a2b3cu;
+    }));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->At(left + 1, top + 1), 0x1a2b3cu);
+    EXPECT_EQ(image->At(left + 99, top + 99), 0x1a2b3cu);
+    EXPECT_EQ(image->At(left, top + 50), 0x404040u);
+    EXPECT_EQ(image->At(left + 50, top), 0x404040u);
+    EXPECT_EQ(image->At(left + 100, top + 50), 0xc8c8c8u);
+    EXPECT_EQ(image->At(left + 50, top + 100), 0xc8c8c8u);
+
+    const int sleepsBefore = host->CountLines("closed magnifier");
+    ASSERT_TRUE(session->ClickAt(800, 650));
+    EXPECT_TRUE(WaitFor([&] { return host->CountLines("closed magnifier") > sleepsBefore; }))
+        << host->Output();
+    EXPECT_TRUE(Hidden(*session, "Magnifier"));
+}
+
+}  // namespace
+}  // namespace e2e
