@@ -235,6 +235,26 @@ uint32_t XProbe::ShowColouredWindow(int x, int y, int width, int height, uint32_
     return window;
 }
 
+bool XProbe::CanGrabPointer() {
+    if (!Connected()) return false;
+    auto reply = Own(xcb_grab_pointer_reply(
+        connection_,
+        xcb_grab_pointer(connection_, 0, root_, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                         XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+        nullptr));
+    const bool grabbed = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    if (grabbed) xcb_ungrab_pointer(connection_, XCB_CURRENT_TIME);
+    xcb_flush(connection_);
+    return grabbed;
+}
+
+bool XProbe::IsOverrideRedirect(uint32_t window) {
+    if (!Connected()) return false;
+    auto attributes = Own(xcb_get_window_attributes_reply(
+        connection_, xcb_get_window_attributes(connection_, window), nullptr));
+    return attributes && attributes->override_redirect;
+}
+
 uint32_t XProbe::InputFocus() {
     if (!Connected()) return 0;
     auto reply = Own(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));

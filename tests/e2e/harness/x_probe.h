@@ -72,6 +72,12 @@ public:
     // (override-redirect), and waits until the server has drawn it. 0 on failure.
     uint32_t ShowColouredWindow(int x, int y, int width, int height, uint32_t rgb);
 
+    // Whether this client could take the pointer now (it lets go again at once): false while
+    // another client holds a grab.
+    bool CanGrabPointer();
+    // Whether a window is override-redirect (placed by its program, not the window manager).
+    bool IsOverrideRedirect(uint32_t window);
+
     // The window that has the keyboard focus (0 for none or PointerRoot).
     uint32_t InputFocus();
     std::optional<RootImage> GrabRoot();

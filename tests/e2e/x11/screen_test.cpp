@@ -83,18 +83,20 @@ TEST(X11ScreenShot, AScreenshotOfTheRootShowsWhatTheKitsWindowsDrew) {
                                         "name=Tool,look=noborder,feel=floating-all,frame=200:150:120:80,color=12ab34"});
     ASSERT_TRUE(program.WaitForLine("activated Tool 1")) << program.Output();
     std::optional<RootImage> image;
-    ASSERT_TRUE(WaitFor([&] {
+    const bool drawn = WaitFor([&] {
         image = session->probe().GrabRoot();
         return image && image->At(260, 190) == 0x12ab34;
-    })) << "the window's colour on the screen";
+    });
+    const char* dir = getenv("SPYGLINT_BINARY_DIR");
+    const std::string saved = std::string(dir ? dir : ".") + "/e2e/x11-screenshot.png";
+    std::filesystem::create_directories(std::filesystem::path(saved).parent_path());
+    // Kept for a person to look at, whatever the outcome.
+    ASSERT_TRUE(image && image->WritePng(saved));
+    ASSERT_TRUE(drawn) << "the window's colour on the screen; see " << saved << "\n"
+                       << session->Run({"xwininfo", "-root", "-tree"}).out << program.Output();
     EXPECT_EQ(image->At(200, 150), 0x12ab34u);
     EXPECT_EQ(image->At(319, 229), 0x12ab34u);
     EXPECT_NE(image->At(199, 149), 0x12ab34u);
-    // Kept for a person to look at.
-    if (const char* dir = getenv("SPYGLINT_BINARY_DIR")) {
-        std::filesystem::create_directories(std::string(dir) + "/e2e");
-        EXPECT_TRUE(image->WritePng(std::string(dir) + "/e2e/x11-screenshot.png"));
-    }
 }
 
 }  // namespace

@@ -111,3 +111,42 @@ TEST(X11Window, ClosingFromTheWindowManagerAsksTheWindowToQuit) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// A menu as the tray icon opens one: an override-redirect pop-up beside the click that holds the
+// pointer while open, never takes the focus, and delivers the chosen item.
+TEST(X11Window, AMenuHoldsThePointerWithoutTakingTheFocusAndDeliversTheChoice) {
+    E2E_START_SESSION(session);
+    ProgramUnderTest program(*session, {KitProgram(), "--window", "name=Main,frame=100:100:300:200,menu"});
+    ASSERT_TRUE(program.WaitForLine("activated Main 1")) << program.Output();
+    XProbe& probe = session->probe();
+    ASSERT_TRUE(session->ClickAt(150, 160, 3));
+    ASSERT_TRUE(program.WaitForLine("down Main 50 60 2 1")) << program.Output();
+    uint32_t menu = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        menu = probe.FindWindowByName("Menu");
+        auto g = menu ? probe.Geometry(menu) : std::nullopt;
+        return g && g->viewable;
+    })) << program.Output();
+    EXPECT_TRUE(probe.IsOverrideRedirect(menu));
+    auto place = probe.Geometry(menu);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->x, 150);
+    EXPECT_EQ(place->y, 160);
+    EXPECT_TRUE(WaitFor([&] { return !probe.CanGrabPointer(); })) << "the open menu holds the pointer";
+
+    // The first of the two items, in the upper half of the menu.
+    ASSERT_TRUE(session->ClickAt(place->x + place->width / 2, place->y + place->height / 4));
+    EXPECT_TRUE(program.WaitForLine("menu Main First")) << program.Output();
+    EXPECT_TRUE(WaitFor([&] {
+        auto g = probe.Geometry(menu);
+        return !g || !g->viewable;
+    }));
+    EXPECT_TRUE(WaitFor([&] { return probe.CanGrabPointer(); })) << "the closed menu let the pointer go";
+    EXPECT_EQ(program.CountLines("activated Main 0"), 0) << program.Output();
+}
+
+}  // namespace
+}  // namespace e2e

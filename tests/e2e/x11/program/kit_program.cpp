@@ -7,11 +7,11 @@
 //   SPEC: name=N,look=titled|noborder|modal|bordered,feel=normal|floating-all|modal-app,
 //         frame=LEFT:TOP:WIDTH:HEIGHT,color=RRGGBB,flags=notresizable+avoidfocus+notanchored,
 //         pointer (the view asks for pointer events anywhere on the screen), hidden (not shown
-//         at start)
+//         at start), menu (a secondary press opens a menu of "First" and "Second")
 //
 // Lines: ready | activated N 0|1 | moved N X Y | resized N W H | down N X Y BUTTONS CLICKS |
 // up N X Y BUTTONS | key N HEX | pointer N SX SY | quit-requested N | dock N STATUS |
-// copied STATUS | pasted HEX
+// copied STATUS | pasted HEX | menu N LABEL
 // Commands: move N X Y | resize N W H | activate N | hide N | show N | minimize N | copy TEXT |
 // paste | quit
 #include <cstdio>
@@ -30,12 +30,15 @@
 #include "kit/app/clipboard.h"
 #include "kit/app/message.h"
 #include "kit/app/messenger.h"
+#include "kit/interface/menu_item.h"
+#include "kit/interface/pop_up_menu.h"
 #include "kit/interface/view.h"
 #include "kit/interface/window.h"
 
 namespace {
 
 std::mutex gOutputLock;
+constexpr uint32 kMenuChoice = 'Tmnu';
 
 void say(const std::string& line) {
     std::lock_guard<std::mutex> lock(gOutputLock);
@@ -53,6 +56,7 @@ struct WindowSpec {
     bool pointer = false;
     bool tray = false;
     bool hidden = false;
+    bool menu = false;
 };
 
 std::vector<std::string> split(const std::string& text, char separator) {
@@ -96,6 +100,8 @@ WindowSpec parse_spec(const std::string& text) {
             spec.pointer = true;
         } else if (key == "hidden") {
             spec.hidden = true;
+        } else if (key == "menu") {
+            spec.menu = true;
         }
     }
     return spec;
@@ -104,7 +110,10 @@ WindowSpec parse_spec(const std::string& text) {
 class ReportView : public BView {
 public:
     ReportView(BRect frame, const WindowSpec& spec)
-        : BView(frame, "report", B_FOLLOW_ALL_SIDES, B_WILL_DRAW), fName(spec.name), fPointer(spec.pointer) {
+        : BView(frame, "report", B_FOLLOW_ALL_SIDES, B_WILL_DRAW),
+          fName(spec.name),
+          fPointer(spec.pointer),
+          fMenu(spec.menu) {
         SetViewColor(spec.color);
         if (fPointer) SetEventMask(B_POINTER_EVENTS, B_NO_POINTER_HISTORY);
     }
@@ -117,6 +126,7 @@ public:
         }
         say("down " + fName + " " + std::to_string(int(where.x)) + " " + std::to_string(int(where.y)) + " " +
             std::to_string(buttons) + " " + std::to_string(clicks));
+        if (fMenu && buttons == int32(B_SECONDARY_MOUSE_BUTTON)) _OpenMenu(ConvertToScreen(where));
     }
     void MouseUp(BPoint where) override {
         int32 buttons = 0;
@@ -140,8 +150,23 @@ public:
     }
 
 private:
+    // A menu as the tray icon opens one: asynchronous, deleting itself, items sent to the window.
+    void _OpenMenu(BPoint screen) {
+        BPopUpMenu* menu = new BPopUpMenu("Menu", false, false);
+        for (const char* label : {"First", "Second"}) {
+            BMessage* message = new BMessage(kMenuChoice);
+            message->AddString("label", label);
+            BMenuItem* item = new BMenuItem(label, message);
+            item->SetTarget(Window());
+            menu->AddItem(item);
+        }
+        menu->SetAsyncAutoDestruct(true);
+        menu->Go(screen, true, true, true);
+    }
+
     std::string fName;
     bool fPointer;
+    bool fMenu;
 };
 
 class ReportWindow : public BWindow {
@@ -151,6 +176,14 @@ public:
         ReportView* view = new ReportView(Bounds(), spec);
         AddChild(view);
         view->MakeFocus(true);
+    }
+    void MessageReceived(BMessage* message) override {
+        const char* label = nullptr;
+        if (message->what == kMenuChoice && message->FindString("label", &label) == B_OK) {
+            say("menu " + fName + " " + label);
+            return;
+        }
+        BWindow::MessageReceived(message);
     }
     void WindowActivated(bool active) override {
         say("activated " + fName + " " + (active ? "1" : "0"));
