@@ -47,12 +47,7 @@ BPopUpMenu::BPopUpMenu(const char* name, bool radioMode, bool labelFromMarked,
 }
 
 BPopUpMenu::~BPopUpMenu() {
-    bool open;
-    {
-        std::lock_guard<std::mutex> lock(fLock);
-        open = fOpen;
-    }
-    if (open) _CloseFromOutside();
+    if (IsOpen()) _CloseFromOutside();
 }
 
 // Deleted while its window is up. Under the window's lock the window is not handling anything,
@@ -72,6 +67,11 @@ void BPopUpMenu::_CloseFromOutside() {
     fClosedChanged.wait(lock, [this] { return !fOpen; });
 }
 
+bool BPopUpMenu::IsOpen() {
+    std::lock_guard<std::mutex> lock(fLock);
+    return fOpen;
+}
+
 void BPopUpMenu::_Closed() {
     std::lock_guard<std::mutex> lock(fLock);
     fOpen = false;
@@ -84,11 +84,7 @@ BMenuItem* BPopUpMenu::Go(BPoint screenWhere, bool deliversMessage, bool openAny
 
 BMenuItem* BPopUpMenu::Go(BPoint screenWhere, bool deliversMessage, bool openAnyway,
                           BRect clickToOpen, bool async) {
-    {
-        std::lock_guard<std::mutex> lock(fLock);
-        if (fOpen) return nullptr;
-    }
-    if (Window()) return nullptr;
+    if (IsOpen() || Window()) return nullptr;
 
     float width = 0, height = 0;
     GetPreferredSize(&width, &height);

@@ -10,8 +10,11 @@
 //
 // Ownership: the caller owns a pop-up menu as any view, except that with SetAsyncAutoDestruct
 // an asynchronous Go hands it over: the menu then deletes itself (with its items) when it closes,
-// whether an item was chosen or not, and the caller must not touch it after Go. A menu that is
-// deleted while open closes first.
+// whether an item was chosen or not, and the caller must not touch it after Go. Otherwise delete
+// the menu once it is closed (IsOpen() false): while open it is in use on its window's thread.
+// As a last resort a BPopUpMenu deleted while open closes its window first; but by then the
+// destructor of a class derived from it has already run, so such a class must never be deleted
+// while open.
 //
 // Threads: Go and the constructor run on the caller's thread; while open, the menu belongs to
 // its pop-up window's thread, where the chosen item is invoked (so its message reaches the
@@ -45,6 +48,9 @@ public:
                   bool async = false);
     BMenuItem* Go(BPoint screenWhere, bool deliversMessage, bool openAnyway, BRect clickToOpen,
                   bool async = false);
+
+    // Between Go and the end of the round (the window letting go of the menu).
+    bool IsOpen();
 
     void SetAsyncAutoDestruct(bool on) { fAutoDestruct = on; }
     bool AsyncAutoDestruct() const { return fAutoDestruct; }

@@ -428,13 +428,15 @@ TEST_F(MenuTest, SynchronousGoReturnsTheChoiceAndRadioModeMovesTheMark) {
     EXPECT_TRUE(Codes().empty());
 }
 
-TEST_F(MenuTest, DeletingAnOpenMenuClosesItsWindow) {
-    auto* menu = MakeMenu(view);  // not auto-destructing: the test owns it
+TEST_F(MenuTest, AnOpenMenuThatIsDeletedClosesItsWindowFirst) {
+    // Not auto-destructing: the test owns it, and deletes it while it is open.
+    auto* menu = new BPopUpMenu("owned menu", false, false);
+    menu->AddItem(new BMenuItem("One", new BMessage('Tone')));
     (void)menu->Go(BPoint(500, 500), true, true, true);
-    ASSERT_TRUE(wait_until_shown(kMenuTitle));
+    ASSERT_TRUE(wait_until_shown("owned menu"));
+    EXPECT_TRUE(menu->IsOpen());
     delete menu;
-    EXPECT_EQ(gMenusDeleted, 1);
-    EXPECT_TRUE(WaitUntilClosed(kMenuTitle));
+    EXPECT_TRUE(WaitUntilClosed("owned menu"));
 }
 
 class LaidOutMenu : public BMenu {
