@@ -53,6 +53,8 @@ X11Window::X11Window(X11Display& display, const NativeWindowParams& params)
       fHints(window_hints(params.look, params.feel, params.flags, params.kind)) {
     fWidth = std::max(1, whole(params.frame.Width()) + 1);
     fHeight = std::max(1, whole(params.frame.Height()) + 1);
+    fAskedWidth = fWidth;
+    fAskedHeight = fHeight;
     fOrigin = {whole(params.frame.left), whole(params.frame.top)};
     fReported = fOrigin;
     X11Connection& x = fDisplay.Connection();
@@ -225,7 +227,7 @@ void X11Window::_WriteHints() {
 }
 
 void X11Window::_WriteSizeHints() {
-    SizeHints hints = size_hints(fFlags, fMinWidth, fMaxWidth, fMinHeight, fMaxHeight, fWidth, fHeight);
+    SizeHints hints = size_hints(fFlags, fMinWidth, fMaxWidth, fMinHeight, fMaxHeight, fAskedWidth, fAskedHeight);
     hints.values[1] = uint32_t(fOrigin.x);
     hints.values[2] = uint32_t(fOrigin.y);
     hints.values[3] = uint32_t(fWidth);
@@ -315,16 +317,11 @@ void X11Window::ResizeTo(float width, float height) {
         fHeight = h;
         return;
     }
-    if (w == fWidth && h == fHeight) return;
-    if (fFlags & (B_NOT_RESIZABLE | B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE)) {
-        // The pinned size hints follow the program's own resize first, or the manager refuses it.
-        const int keepW = fWidth, keepH = fHeight;
-        fWidth = w;
-        fHeight = h;
-        _WriteSizeHints();
-        fWidth = keepW;
-        fHeight = keepH;
-    }
+    if (w == fWidth && h == fHeight && w == fAskedWidth && h == fAskedHeight) return;
+    fAskedWidth = w;
+    fAskedHeight = h;
+    // The pinned size hints follow the program's own resize first, or the manager refuses it.
+    if (fFlags & (B_NOT_RESIZABLE | B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE)) _WriteSizeHints();
     const uint32_t values[] = {uint32_t(w), uint32_t(h)};
     xcb_configure_window(fDisplay.Connection().Raw(), fId, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                          values);

@@ -137,6 +137,9 @@ private:
 
     // Geometry: the content's size and its top-left on the screen, as the server last said.
     int fWidth, fHeight;
+    // The size last asked for, which pinned size hints (B_NOT_RESIZABLE) hold: the server's
+    // answer to a resize may come after the next hints are written (a resize just before Show).
+    int fAskedWidth, fAskedHeight;
     Point fOrigin;           // of the X window
     Point fReported;         // the content top-left last reported to the kit
     std::optional<Point> fRequested;  // the last move asked for
