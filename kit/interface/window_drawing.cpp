@@ -99,18 +99,26 @@ void BWindow::_DrawView(BView* view, const BRegion& parentArea) {
     BRect update = area.Frame().OffsetByCopy(-offset.x, -offset.y);
     bool draws = (view->Flags() & B_WILL_DRAW) != 0;
 
+    // A view's background and Draw stop at its shown children, which cover their own frames: a
+    // child whose view colour is B_TRANSPARENT_COLOR keeps its old pixels rather than showing
+    // its parent's background afresh at every update.
+    BRegion own = area;
+    for (BView* child : view->fChildren) {
+        if (_IsAttached(child) && !child->IsHidden()) own.Exclude(child->_VisibleInWindow());
+    }
+
     // Every view is erased to its view colour; B_WILL_DRAW only decides whether Draw is called
     // (containers without it, such as layout views, still show their background).
     if (view->ViewColor() != B_TRANSPARENT_COLOR) {
-        fPainter->SetClipping(&area);
+        fPainter->SetClipping(&own);
         fPainter->SetOrigin(BPoint(0, 0));
         fPainter->SetDrawingMode(B_OP_COPY);
         fPainter->SetHighColor(view->ViewColor());
-        fPainter->FillRegion(area);
+        fPainter->FillRegion(own);
     }
     if (draws) {
         fDrawingView = view;
-        fDrawArea = &area;
+        fDrawArea = &own;
         view->Draw(update);
         fDrawingView = nullptr;
     }
