@@ -1,0 +1,25 @@
+// The program's entry, and the identity its file carries.
+#include "app/fire_up.h"
+#include "kit/storage/app_identity.h"
+
+#define SPYGLINT_DESCRIPTION "Deskbar based magnifier and eyedropper"
+
+KIT_APP_SIGNATURE(SPYGLINT_SIGNATURE);
+KIT_APP_FILE_TYPE("application/x-vnd.Be-elfexecutable");
+KIT_APP_NO_SUPPORTED_TYPES();
+KIT_APP_VERSION(B_APP_VERSION_KIND, 0, 0, 0, B_APPV_DEVELOPMENT, 0, SPYGLINT_DESCRIPTION,
+                SPYGLINT_DESCRIPTION);
+// The build names the icon files (cmake/identity.cmake).
+#ifdef SPYGLINT_ICON_16
+KIT_APP_ICON(16, SPYGLINT_ICON_16);
+#endif
+#ifdef SPYGLINT_ICON_32
+KIT_APP_ICON(32, SPYGLINT_ICON_32);
+#endif
+
+// The kit hands the command line to FireUpApp::ArgvReceived.
+int main() {
+    FireUpApp app;
+    app.Run();
+    return 0;
+}
