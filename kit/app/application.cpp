@@ -15,12 +15,17 @@
 #include "kit/app/message.h"
 #include "kit/app/roster.h"
 
+// The tray item host of kit/deskbar, present where the program links BDeskbar: it serves the
+// processes that BDeskbar starts to host a tray item, and declines every other start.
+bool kit_tray_item_start_hook(int argc, char** argv) __attribute__((weak));
+
 BApplication* be_app = nullptr;
 constinit BMessenger be_app_messenger;
 
 namespace {
 
 constinit std::atomic<app_start_hook> gStartHook{nullptr};
+constinit std::atomic<bool> gTrayItemHookConsulted{false};
 // The application's looper token, for threads that must not read be_app_messenger while the
 // application thread sets it.
 constinit std::atomic<int32> gAppToken{BMessenger::kNullToken};
@@ -82,13 +87,16 @@ struct ArgumentVector {
     std::vector<char*> pointers;
 };
 
-// Runs the early-start hook, before any of the application exists. The hook is taken out
-// while it runs, so an application that it makes itself starts normally.
+// Runs the early-start hooks, before any of the application exists: the installed one, then
+// the tray item host's. Each is taken out while it runs, so an application that it makes itself
+// starts normally.
 const char* run_start_hook(const char* signature) {
-    if (app_start_hook hook = gStartHook.exchange(nullptr)) {
+    auto run = [](app_start_hook hook) {
         ArgumentVector args(command_line());
         if (hook(args.Count(), args.Data())) std::exit(0);
-    }
+    };
+    if (app_start_hook hook = gStartHook.exchange(nullptr)) run(hook);
+    if (kit_tray_item_start_hook && !gTrayItemHookConsulted.exchange(true)) run(kit_tray_item_start_hook);
     return signature;
 }
 

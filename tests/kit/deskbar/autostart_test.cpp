@@ -1,0 +1,102 @@
+// Autostart entries: the Exec line names the program file exactly, whatever its folder is called,
+// as a launcher reads it back; entries are kept apart by item and never clobber the user's files.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "kit/deskbar/autostart_entry.h"
+#include "tests/kit/deskbar/desktop_exec_parser.h"
+
+namespace {
+
+std::string autostart_path(const std::string& file) {
+    return std::string(std::getenv("XDG_CONFIG_HOME")) + "/autostart/" + file;
+}
+
+class AutostartTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(autostart_path(""), ignored);
+    }
+};
+
+TEST_F(AutostartTest, ExecLineStartsTheProgramWhateverItsFolderIsCalled) {
+    const char* const folders[] = {
+        "plain",           "two words",       "double\"quote",  "single'quote",
+        "back\\slash",     "two\\\\slashes",  "trailing\\",     "dollar$HOME",
+        "$(touch oops)",   "percent%f",       "100%%",          "back`tick`",
+        "semi;colon&amp|pipe", "tab\there",   "new\nline",      "carriage\rreturn",
+        "~tilde",          "star*what?",      "#hash",          "<angle>(paren)",
+        "ünïcödé ✓",       " leading space",  "=equals=",       "\\$\"`%",
+    };
+    for (const char* folder : folders) {
+        SCOPED_TRACE(folder);
+        const std::vector<std::string> argv = {std::string("/home/user/") + folder + "/spyglint",
+                                               "--kit-tray-item", "persistent",
+                                               "signature=application/x-vnd.test"};
+        ASSERT_EQ(B_OK, kit::write_autostart_entry("Spyglint", argv));
+        const std::string file = autostart_path("Spyglint.desktop");
+        std::vector<std::string> parsed;
+        ASSERT_TRUE(testing_support::parse_desktop_exec(
+            testing_support::desktop_entry_value(file, "Exec"), &parsed))
+            << testing_support::desktop_entry_value(file, "Exec");
+        EXPECT_EQ(argv, parsed);
+        EXPECT_EQ("Application", testing_support::desktop_entry_value(file, "Type"));
+    }
+}
+
+TEST_F(AutostartTest, EachItemHasAFileOfItsOwnInsideTheFolder) {
+    const std::vector<std::string> argv = {"/opt/app/prog"};
+    const char* const names[] = {"Spyglint", "a/b", "a_b", "../escape", ".hidden", "sp ace", "x\ny"};
+    std::vector<std::string> files;
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const std::string file = kit::autostart_file_name(name);
+        EXPECT_EQ(std::string::npos, file.find('/'));
+        EXPECT_NE('.', file[0]);
+        EXPECT_TRUE(file.size() > 8 && file.compare(file.size() - 8, 8, ".desktop") == 0);
+        ASSERT_EQ(B_OK, kit::write_autostart_entry(name, argv));
+        EXPECT_TRUE(kit::has_autostart_entry(name));
+        EXPECT_TRUE(std::filesystem::exists(autostart_path(file)));
+        files.push_back(file);
+    }
+    EXPECT_EQ("Spyglint.desktop", files[0]);
+    EXPECT_EQ("Spyglint", testing_support::desktop_entry_value(autostart_path(files[0]), "Name"));
+    for (size_t i = 0; i < files.size(); i++) {
+        for (size_t k = i + 1; k < files.size(); k++) EXPECT_NE(files[i], files[k]);
+    }
+    // Nothing was written outside the autostart folder.
+    EXPECT_FALSE(std::filesystem::exists(autostart_path("../escape.desktop")));
+    // Removing one leaves the others.
+    ASSERT_EQ(B_OK, kit::remove_autostart_entry("a/b"));
+    EXPECT_FALSE(kit::has_autostart_entry("a/b"));
+    EXPECT_TRUE(kit::has_autostart_entry("a_b"));
+    EXPECT_EQ(B_ENTRY_NOT_FOUND, kit::remove_autostart_entry("a/b"));
+}
+
+TEST_F(AutostartTest, LeavesTheUsersOwnFileAlone) {
+    std::filesystem::create_directories(autostart_path(""));
+    const std::string mine = "[Desktop Entry]\nType=Application\nName=Mine\nExec=/usr/bin/mine\n";
+    std::ofstream(autostart_path("Spyglint.desktop")) << mine;
+    EXPECT_FALSE(kit::has_autostart_entry("Spyglint"));
+    EXPECT_EQ(B_ENTRY_NOT_FOUND, kit::remove_autostart_entry("Spyglint"));
+    EXPECT_EQ(B_FILE_EXISTS, kit::write_autostart_entry("Spyglint", {"/opt/app/prog"}));
+    std::ifstream file(autostart_path("Spyglint.desktop"));
+    EXPECT_EQ(mine, std::string(std::istreambuf_iterator<char>(file), {}));
+}
+
+TEST_F(AutostartTest, RefusesWhatADesktopEntryCannotHold) {
+    EXPECT_EQ(B_BAD_VALUE, kit::write_autostart_entry("Spyglint", {"/opt/\xff\xfe/prog"}));
+    EXPECT_EQ(B_BAD_VALUE, kit::write_autostart_entry("Bad\xc0\xaf", {"/opt/prog"}));
+    EXPECT_EQ(B_BAD_VALUE, kit::write_autostart_entry("", {"/opt/prog"}));
+    EXPECT_EQ(B_BAD_VALUE, kit::write_autostart_entry("Spyglint", {}));
+    EXPECT_FALSE(std::filesystem::exists(autostart_path("Spyglint.desktop")));
+}
+
+}  // namespace

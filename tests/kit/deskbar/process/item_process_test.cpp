@@ -1,0 +1,260 @@
+// Tray items in processes of their own, as on a real desktop: this test program is the items'
+// program file (see test_main.cpp). Each item process runs on its own headless display; the
+// tests see it from outside, through BDeskbar, the registry and /proc, as another program would.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "kit/app/archivable.h"
+#include "kit/app/message.h"
+#include "kit/app/roster.h"
+#include "kit/deskbar/deskbar.h"
+#include "kit/interface/view.h"
+#include "kit/interface/window.h"
+#include "kit/storage/entry_ref.h"
+#include "tests/kit/deskbar/desktop_exec_parser.h"
+#include "tests/kit/deskbar/process/item_process_support.h"
+
+// An item whose archive says how it behaves in its process: "plain"; "remove-self", which removes
+// itself from the tray as soon as its window runs; "hang", whose window never manages to end.
+class ProcessTrayItem : public BView {
+public:
+    static constexpr uint32 kRemoveSelf = 'trsf';
+
+    ProcessTrayItem(const char* name, const char* behaviour)
+        : BView(BRect(0, 0, 15, 14), name, B_FOLLOW_NONE, B_WILL_DRAW), fBehaviour(behaviour) {}
+    explicit ProcessTrayItem(BMessage* archive)
+        : BView(archive), fBehaviour(archive->GetString("behaviour", "plain")), fInTray(true) {}
+    ~ProcessTrayItem() override {
+        if (!fInTray || fBehaviour != "hang") return;
+        for (;;) ::pause();
+    }
+
+    static BArchivable* Instantiate(BMessage* archive);
+    status_t Archive(BMessage* into, bool deep) const override {
+        status_t status = BView::Archive(into, deep);
+        if (status == B_OK) status = into->AddString("add_on", fSignature.c_str());
+        if (status == B_OK) status = into->AddString("behaviour", fBehaviour.c_str());
+        return status;
+    }
+    void SetSignature(const char* signature) { fSignature = signature; }
+
+    void AttachedToWindow() override {
+        if (fBehaviour == "remove-self") Window()->PostMessage(new BMessage(kRemoveSelf), this);
+    }
+    void MessageReceived(BMessage* message) override {
+        if (message->what != kRemoveSelf) return BView::MessageReceived(message);
+        const std::string name = Name();
+        std::thread([name] { (void)BDeskbar().RemoveItem(name.c_str()); }).detach();
+    }
+
+private:
+    std::string fBehaviour;
+    std::string fSignature = testing_support::kTestSignature;
+    const bool fInTray = false;  // rebuilt in an item's process, not the test's own copy
+};
+
+BArchivable* ProcessTrayItem::Instantiate(BMessage* archive) {
+    if (!validate_instantiation(archive, "ProcessTrayItem")) return nullptr;
+    return new ProcessTrayItem(archive);
+}
+
+extern "C" BView* instantiate_deskbar_item() { return new ProcessTrayItem("LastingProcess", "plain"); }
+
+namespace {
+
+constexpr bigtime_t kTimeout = 20000000;
+
+// Polls `condition` until it holds or `timeout` passes (these tests open no display to wait on).
+bool wait_until(const std::function<bool()>& condition, bigtime_t timeout = kTimeout) {
+    const bigtime_t deadline = system_time() + timeout;
+    while (!condition()) {
+        if (system_time() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Gone, or a zombie that nothing runs in any more (a container's init may not reap it).
+bool process_gone(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const size_t close = text.rfind(')');
+    return text.empty() || (close != std::string::npos && text.compare(close + 2, 1, "Z") == 0);
+}
+
+std::string fd_target(pid_t pid, int fd) {
+    std::error_code ignored;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd),
+                                         ignored);
+}
+
+std::string autostart_entry(const char* name) {
+    return std::string(std::getenv("XDG_CONFIG_HOME")) + "/autostart/" + name + ".desktop";
+}
+
+class ItemProcessTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        // Nothing a failed test started may outlive it.
+        for (const char* name : {"Runner", "Elsewhere", "Waiter", "LastingProcess", "Leaver", "Hanger"})
+            (void)BDeskbar().RemoveItem(name);
+    }
+};
+
+TEST_F(ItemProcessTest, OneShotItemRunsDetachedAndEndsWhenRemoved) {
+    ProcessTrayItem runner("Runner", "plain");
+    // Our standard output is a pipe while the item starts, as in `program --deskbar | cat`.
+    int pipe[2];
+    ASSERT_EQ(0, ::pipe2(pipe, O_CLOEXEC));
+    const int savedOut = ::dup(1);
+    ::dup2(pipe[1], 1);
+    int32 id = -1;
+    const status_t added = BDeskbar().AddItem(&runner, &id);
+    ::dup2(savedOut, 1);
+    ::close(savedOut);
+    ::close(pipe[1]);
+    ASSERT_EQ(B_OK, added);
+    // Nobody else holds the pipe: it ends as soon as we let go of it.
+    pollfd end{pipe[0], POLLIN, 0};
+    EXPECT_EQ(1, ::poll(&end, 1, int(kTimeout / 1000)));
+    char byte;
+    EXPECT_EQ(0, ::read(pipe[0], &byte, 1));
+    ::close(pipe[0]);
+
+    ASSERT_GT(id, 0);
+    EXPECT_NE(::getpid(), id);
+    BDeskbar deskbar;
+    EXPECT_TRUE(deskbar.HasItem("Runner"));
+    EXPECT_TRUE(deskbar.HasItem(id));
+    // Detached: not our child, another session, no terminal or pipe of ours.
+    EXPECT_EQ(-1, ::waitpid(id, nullptr, WNOHANG));
+    EXPECT_EQ(ECHILD, errno);
+    EXPECT_NE(::getsid(0), ::getsid(id));
+    for (int fd : {0, 1, 2}) EXPECT_EQ("/dev/null", fd_target(id, fd)) << fd;
+
+    // RemoveItem returns once the item has ended.
+    EXPECT_EQ(B_OK, deskbar.RemoveItem("Runner"));
+    EXPECT_FALSE(deskbar.HasItem(id));
+    EXPECT_TRUE(wait_until([&] { return process_gone(id); }));
+    EXPECT_EQ(B_NAME_NOT_FOUND, deskbar.RemoveItem("Runner"));
+}
+
+TEST_F(ItemProcessTest, ItemsOfAnotherDisplayAreNeverTouched) {
+    const std::string ours = std::getenv("DISPLAY");
+    ProcessTrayItem item("Elsewhere", "plain");
+    int32 id = -1;
+    ASSERT_EQ(B_OK, BDeskbar().AddItem(&item, &id));
+
+    ::setenv("DISPLAY", (ours + "1").c_str(), 1);  // another server
+    EXPECT_FALSE(BDeskbar().HasItem("Elsewhere"));
+    EXPECT_EQ(B_NAME_NOT_FOUND, BDeskbar().RemoveItem("Elsewhere"));
+    ::setenv("DISPLAY", (ours + ".1").c_str(), 1);  // another screen of ours
+    EXPECT_EQ(B_NAME_NOT_FOUND, BDeskbar().RemoveItem(id));
+    ::setenv("DISPLAY", ("unix" + ours + ".0").c_str(), 1);  // ours, spelt otherwise
+    EXPECT_TRUE(BDeskbar().HasItem(id));
+    ::setenv("DISPLAY", ours.c_str(), 1);
+
+    EXPECT_FALSE(process_gone(id));
+    EXPECT_EQ(B_OK, BDeskbar().RemoveItem("Elsewhere"));
+    EXPECT_TRUE(wait_until([&] { return process_gone(id); }));
+}
+
+TEST_F(ItemProcessTest, WithoutATrayAddItemSaysSoAndTheItemWaits) {
+    ProcessTrayItem waiter("Waiter", "plain");
+    ::setenv(testing_support::kNoTrayVariable, "1", 1);
+    ::testing::internal::CaptureStderr();
+    int32 id = -1;
+    const status_t added = BDeskbar().AddItem(&waiter, &id);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ::unsetenv(testing_support::kNoTrayVariable);
+    ASSERT_EQ(B_OK, added);
+    EXPECT_NE(std::string::npos, said.find("\"Waiter\"")) << said;
+    EXPECT_NE(std::string::npos, said.find("no system tray")) << said;
+    EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
+    EXPECT_TRUE(BDeskbar().HasItem(id));
+    EXPECT_EQ(B_OK, BDeskbar().RemoveItem(id));
+}
+
+TEST_F(ItemProcessTest, PersistentItemsAutostartEntryStartsItAgain) {
+    entry_ref program;
+    ASSERT_EQ(B_OK, BRoster().FindApp(testing_support::kTestSignature, &program));
+    int32 id = -1;
+    ASSERT_EQ(B_OK, BDeskbar().AddItem(&program, &id));
+    EXPECT_TRUE(BDeskbar().HasItem("LastingProcess"));
+
+    std::vector<std::string> argv;
+    ASSERT_TRUE(testing_support::parse_desktop_exec(
+        testing_support::desktop_entry_value(autostart_entry("LastingProcess"), "Exec"), &argv));
+    EXPECT_EQ(program.path(), argv[0]);
+
+    // The next login: the item ends with the session, and the entry brings it back.
+    ASSERT_EQ(B_OK, BDeskbar().RemoveItem(id));
+    EXPECT_TRUE(wait_until([&] { return process_gone(id); }));
+    EXPECT_FALSE(std::filesystem::exists(autostart_entry("LastingProcess")));
+    std::vector<char*> words;
+    for (std::string& word : argv) words.push_back(word.data());
+    words.push_back(nullptr);
+    pid_t login = -1;
+    ASSERT_EQ(0, ::posix_spawn(&login, words[0], nullptr, nullptr, words.data(), environ));
+    EXPECT_TRUE(wait_until([] { return BDeskbar().HasItem("LastingProcess"); }));
+    EXPECT_TRUE(BDeskbar().HasItem(login));
+    EXPECT_EQ(B_OK, BDeskbar().RemoveItem("LastingProcess"));
+    int status = -1;
+    ASSERT_EQ(login, ::waitpid(login, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST_F(ItemProcessTest, AnItemRemovesItselfFromItsOwnProcess) {
+    ProcessTrayItem leaver("Leaver", "remove-self");
+    int32 id = -1;
+    ASSERT_EQ(B_OK, BDeskbar().AddItem(&leaver, &id));
+    EXPECT_TRUE(wait_until([&] { return process_gone(id); }));
+    EXPECT_FALSE(BDeskbar().HasItem("Leaver"));
+}
+
+TEST_F(ItemProcessTest, AnItemThatCannotEndIsEndedAnyway) {
+    ProcessTrayItem hanger("Hanger", "hang");
+    int32 id = -1;
+    ASSERT_EQ(B_OK, BDeskbar().AddItem(&hanger, &id));
+    EXPECT_EQ(B_OK, BDeskbar().RemoveItem("Hanger"));
+    EXPECT_FALSE(BDeskbar().HasItem("Hanger"));
+    EXPECT_TRUE(wait_until([&] { return process_gone(id); }));
+}
+
+}  // namespace
+
+// No program can rebuild it: its class has no exported name.
+namespace {
+class Unbuildable : public ProcessTrayItem {
+public:
+    Unbuildable() : ProcessTrayItem("Unbuildable", "plain") {}
+};
+
+TEST_F(ItemProcessTest, ItemsThatCannotBeBuiltAreRefusedWithAReason) {
+    Unbuildable unbuildable;
+    ProcessTrayItem foreign("Foreign", "plain");
+    foreign.SetSignature("application/x-vnd.nobody-has-this");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(B_BAD_VALUE, BDeskbar().AddItem(&unbuildable));
+    EXPECT_EQ(B_NAME_NOT_FOUND, BDeskbar().AddItem(&foreign));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, said.find("\"Unbuildable\" could not be started")) << said;
+    EXPECT_NE(std::string::npos, said.find("\"Foreign\" could not be started")) << said;
+    EXPECT_FALSE(BDeskbar().HasItem("Unbuildable"));
+}
+
+}  // namespace
