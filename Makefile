@@ -45,6 +45,7 @@ test-tsan: deps
 	cd build/tsan && ctest --output-on-failure -j$(JOBS) --timeout 900 -L threading
 
 bench: deps-desktop
+	@scripts/ensure-packages scripts/packages-bench.txt
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DSPYGLINT_BENCH=ON $(CMAKE_COMMON)
 	cmake --build build/release -j$(JOBS) --target spyglint_bench
 	mkdir -p build/bench
