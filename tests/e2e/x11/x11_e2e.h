@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/e2e/harness/program_under_test.h"
+#include "tests/e2e/harness/watched_program.h"
 #include "tests/e2e/harness/wait.h"
 #include "tests/e2e/harness/x_session.h"
 

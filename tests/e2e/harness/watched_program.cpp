@@ -1,4 +1,4 @@
-#include "tests/e2e/harness/program_under_test.h"
+#include "tests/e2e/harness/watched_program.h"
 
 #include <fcntl.h>
 #include <sstream>
