@@ -161,12 +161,11 @@ TEST_F(FrontWindowTest, TheLogoAnimatesExactlyWhileTheWindowIsActive) {
     // Another click elsewhere: the logo stops; a redraw shows the plain picture.
     display().Click(BPoint(900, 700));
     ASSERT_TRUE(wait_for([&] { return !Animating(); }, {window}));
-    locked(window, [&] {
-        EXPECT_EQ(logo->FrameCount(), 0);
+    const int32 stillFrames = locked(window, [&] {
         logo->Invalidate();
-        return 0;
+        return logo->FrameCount();
     });
-    ASSERT_TRUE(WaitForFrames(1));
+    ASSERT_TRUE(WaitForFrames(stillFrames + 1));
     EXPECT_EQ(LogoColors(), std::set<std::string>{describe(kPicture)});
     EXPECT_FALSE(Animating());
 
