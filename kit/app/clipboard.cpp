@@ -64,7 +64,7 @@ BClipboard::~BClipboard() = default;
 
 bool BClipboard::Lock() {
     if (!fLock.Lock()) return false;
-    if (fLock.CountLocks() == 1) (void)Revert();
+    if (fLock.CountLocks() == 1) fLoaded = false;
     return true;
 }
 
@@ -72,16 +72,30 @@ void BClipboard::Unlock() { fLock.Unlock(); }
 
 bool BClipboard::IsLocked() const { return fLock.IsLocked(); }
 
-BMessage* BClipboard::Data() const { return fLock.IsLocked() ? fData.get() : nullptr; }
+BMessage* BClipboard::Data() const {
+    if (!fLock.IsLocked()) return nullptr;
+    _LoadIfNeeded();
+    return fData.get();
+}
+
+void BClipboard::_LoadIfNeeded() const {
+    if (fLoaded) return;
+    fLoaded = true;
+    BMessage current;
+    const status_t status = BackendSlot::Default().Load(&current);
+    *fData = status == B_OK ? std::move(current) : BMessage();
+}
 
 status_t BClipboard::Clear() {
     if (!fLock.IsLocked()) return B_NOT_ALLOWED;
     fData->MakeEmpty();
+    fLoaded = true;
     return B_OK;
 }
 
 status_t BClipboard::Commit() {
     if (!fLock.IsLocked()) return B_NOT_ALLOWED;
+    _LoadIfNeeded();
     const status_t status = BackendSlot::Default().Store(*fData);
     if (status == B_OK) ++fCommits;
     return status;
@@ -92,6 +106,7 @@ status_t BClipboard::Revert() {
     BMessage current;
     const status_t status = BackendSlot::Default().Load(&current);
     *fData = status == B_OK ? std::move(current) : BMessage();
+    fLoaded = true;
     return status;
 }
 

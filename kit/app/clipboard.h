@@ -1,8 +1,10 @@
 // BClipboard: the system clipboard as one message of typed fields, shared with other programs
 // through the installed ClipboardBackend.
 //
-// Use: Lock(); Clear(); add fields to Data(); Commit(); Unlock(). Locking (the outermost lock)
-// loads the current content from the backend; Commit publishes Data() to it.
+// Use: Lock(); Clear(); add fields to Data(); Commit(); Unlock(). The current content is loaded
+// from the backend when it is first needed under the outermost lock (Data(), Commit()), never by
+// Lock itself: locking never waits on another program that owns the system clipboard, and a
+// Clear() before Data() needs no load at all. Commit publishes Data() to the backend.
 #pragma once
 
 #include <memory>
@@ -22,7 +24,7 @@ public:
 
     const char* Name() const { return fName.c_str(); }
 
-    // Recursive; the first level loads the content from the backend.
+    // Recursive; the first level makes the next Data() load the content from the backend.
     bool Lock();
     void Unlock();
     bool IsLocked() const;  // by the calling thread
@@ -41,7 +43,12 @@ public:
 private:
     std::string fName;
     BLocker fLock;
+    // Loads the backend's content into fData unless that happened under this lock (or Clear()
+    // made it unnecessary).
+    void _LoadIfNeeded() const;
+
     std::unique_ptr<BMessage> fData;
+    mutable bool fLoaded = false;
     uint32 fCommits = 0;
 };
 

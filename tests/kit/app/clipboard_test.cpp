@@ -54,8 +54,9 @@ TEST(ClipboardTest, AnInstalledBackendIsTheStore) {
 
     ASSERT_TRUE(be_clipboard->Lock());
     ASSERT_TRUE(be_clipboard->Lock());  // nested: loads once
-    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(loads, 0) << "locking alone waits on no other program";
     EXPECT_EQ(be_clipboard->Data()->GetString("text/plain", ""), std::string("from the system"));
+    EXPECT_EQ(loads, 1);
     ASSERT_EQ(be_clipboard->Data()->AddString("text/plain", "mine"), B_OK);
     ASSERT_EQ(be_clipboard->Revert(), B_OK);
     EXPECT_EQ(be_clipboard->Data()->GetString("text/plain", 1, nullptr), nullptr);
@@ -64,6 +65,19 @@ TEST(ClipboardTest, AnInstalledBackendIsTheStore) {
     be_clipboard->Unlock();
     be_clipboard->Unlock();
 
+    set_clipboard_backend(nullptr);
+}
+
+TEST(ClipboardTest, ACopyThatClearsFirstNeverLoads) {
+    int stores = 0, loads = 0;
+    set_clipboard_backend(std::make_unique<FakeBackend>(&stores, &loads));
+    ASSERT_TRUE(be_clipboard->Lock());
+    ASSERT_EQ(be_clipboard->Clear(), B_OK);
+    ASSERT_EQ(be_clipboard->Data()->AddString("text/plain", "1a2b3c"), B_OK);
+    ASSERT_EQ(be_clipboard->Commit(), B_OK);
+    be_clipboard->Unlock();
+    EXPECT_EQ(loads, 0);
+    EXPECT_EQ(stores, 1);
     set_clipboard_backend(nullptr);
 }
 
