@@ -133,6 +133,11 @@ status_t BDeskbar::AddItem(entry_ref* addOn, int32* id) {
             return B_NAME_NOT_FOUND;
         }
         name = view->Name() ? view->Name() : "";
+        if (name.empty()) {
+            delete view;
+            say_failed(addOn->name(), "its view has no name");
+            return B_BAD_VALUE;
+        }
         if (status_t status = host_here(view, true, &itemId); status != B_OK) return status;
     } else {
         kit::TrayItemLaunch launch;

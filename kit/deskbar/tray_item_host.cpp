@@ -145,6 +145,8 @@ bool host_tray_item_process(int argc, char** argv) {
     TrayItemApplication application(signature.c_str(), channel);
     BView* view = build_view(command, &archive, channel);
     const std::string name = view->Name() ? view->Name() : "";
+    // Items are found and removed by name.
+    if (name.empty()) fail(channel, B_BAD_VALUE, "its view has no name");
 
     const BMessenger app(&application);
     TrayItemServer server(registry, int32(::getpid()), name, command.persistent,

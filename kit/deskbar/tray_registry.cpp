@@ -31,7 +31,7 @@ std::string file_name_safe(const std::string& text) {
         if (!plain) c = '_';
     }
     // "." and ".." name folders of their own.
-    if (safe.find_first_not_of('.') == std::string::npos) safe.insert(0, "_");
+    if (safe.find_first_not_of('.') == std::string::npos) safe = std::string("_") + safe;
     return safe;
 }
 

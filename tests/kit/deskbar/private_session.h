@@ -29,7 +29,9 @@ public:
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         // A display number no real server uses; nothing here opens it.
-        ::setenv("DISPLAY", (":" + std::to_string(9000 + ::getpid() % 1000)).c_str(), 1);
+        std::string display = ":";
+        display += std::to_string(9000 + ::getpid() % 1000);
+        ::setenv("DISPLAY", display.c_str(), 1);
     }
     ~PrivateSession() {
         std::error_code ignored;

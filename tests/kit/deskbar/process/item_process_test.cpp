@@ -90,7 +90,7 @@ bool wait_until(const std::function<bool()>& condition, bigtime_t timeout = kTim
 
 // Gone, or a zombie that nothing runs in any more (a container's init may not reap it).
 bool process_gone(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::ifstream stat(std::string("/proc/") + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), {});
     const size_t close = text.rfind(')');
     return text.empty() || (close != std::string::npos && text.compare(close + 2, 1, "Z") == 0);
@@ -98,7 +98,7 @@ bool process_gone(pid_t pid) {
 
 std::string fd_target(pid_t pid, int fd) {
     std::error_code ignored;
-    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd),
+    return std::filesystem::read_symlink(std::string("/proc/") + std::to_string(pid) + "/fd/" + std::to_string(fd),
                                          ignored);
 }
 
