@@ -16,27 +16,37 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Where the program's icons are: beside the program file, or where an installation puts them.
-std::vector<fs::path> icon_candidates() {
+// The program's icons in every size found, beside the program file (icons/<name>-16.png and
+// the like, as the build puts them) or where an installation puts them.
+std::vector<fs::path> icon_files() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return {};
     const std::string name = program_invocation_short_name;
-    const fs::path dir = exe.parent_path();
-    std::vector<fs::path> paths = {dir / "icons" / (name + ".png")};
-    for (const char* size : {"48x48", "32x32", "64x64", "128x128", "16x16"})
-        paths.push_back(dir.parent_path() / "share/icons/hicolor" / size / "apps" / (name + ".png"));
-    return paths;
+    const fs::path beside = exe.parent_path() / "icons";
+    std::vector<fs::path> found;
+    for (const char* size : {"16", "32", "48"}) {
+        fs::path path = beside / (name + "-" + size + ".png");
+        if (fs::exists(path, ec)) found.push_back(path);
+    }
+    if (found.empty()) {
+        for (const char* size : {"16x16", "32x32", "48x48", "64x64", "128x128"}) {
+            fs::path path = exe.parent_path().parent_path() / "share/icons/hicolor" / size / "apps" / (name + ".png");
+            if (fs::exists(path, ec)) found.push_back(path);
+        }
+    }
+    if (found.empty() && fs::exists(beside / (name + ".png"), ec)) found.push_back(beside / (name + ".png"));
+    return found;
 }
 
-// CARDINALs: width, height, then one ARGB word a pixel, row by row.
-std::vector<uint32_t> load_icon() {
-    for (const fs::path& path : icon_candidates()) {
-        std::error_code ec;
-        if (!fs::exists(path, ec)) continue;
+// CARDINALs: for each picture its width, its height, then one ARGB word a pixel, row by row.
+std::vector<uint32_t> load_icons() {
+    std::vector<uint32_t> data;
+    for (const fs::path& path : icon_files()) {
         std::unique_ptr<BBitmap> bitmap = PngCodec::DecodeFile(path.c_str());
         if (!bitmap || !bitmap->IsValid()) continue;
-        std::vector<uint32_t> data = {uint32_t(bitmap->Width()), uint32_t(bitmap->Height())};
+        data.push_back(uint32_t(bitmap->Width()));
+        data.push_back(uint32_t(bitmap->Height()));
         const auto* bits = static_cast<const uint8_t*>(bitmap->Bits());
         for (int32 y = 0; y < bitmap->Height(); ++y)
             for (int32 x = 0; x < bitmap->Width(); ++x) {
@@ -45,15 +55,14 @@ std::vector<uint32_t> load_icon() {
                 std::memcpy(&word, bits + size_t(y) * size_t(bitmap->BytesPerRow()) + size_t(x) * 4, 4);
                 data.push_back(word);
             }
-        return data;
     }
-    return {};
+    return data;
 }
 
 }  // namespace
 
 void write_program_icon(X11Connection& connection, xcb_window_t window) {
-    static const std::vector<uint32_t> icon = load_icon();
+    static const std::vector<uint32_t> icon = load_icons();
     if (icon.empty()) return;
     xcb_change_property(connection.Raw(), XCB_PROP_MODE_REPLACE, window, connection[Atom::_NET_WM_ICON],
                         XCB_ATOM_CARDINAL, 32, uint32_t(icon.size()), icon.data());

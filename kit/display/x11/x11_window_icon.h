@@ -1,5 +1,5 @@
 // The program's icon for window managers and task bars (_NET_WM_ICON), read once from the PNG
-// files that ship with the program, where they exist.
+// files that ship with the program (all their sizes), where they exist.
 #pragma once
 
 #include <xcb/xcb.h>

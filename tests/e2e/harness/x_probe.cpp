@@ -255,6 +255,12 @@ bool XProbe::IsOverrideRedirect(uint32_t window) {
     return attributes && attributes->override_redirect;
 }
 
+void XProbe::DestroyWindow(uint32_t window) {
+    if (!Connected()) return;
+    xcb_destroy_window(connection_, window);
+    free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+}
+
 uint32_t XProbe::InputFocus() {
     if (!Connected()) return 0;
     auto reply = Own(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));

@@ -78,6 +78,9 @@ public:
     // Whether a window is override-redirect (placed by its program, not the window manager).
     bool IsOverrideRedirect(uint32_t window);
 
+    // Destroys a window this probe made, and waits until the server has done so.
+    void DestroyWindow(uint32_t window);
+
     // The window that has the keyboard focus (0 for none or PointerRoot).
     uint32_t InputFocus();
     std::optional<RootImage> GrabRoot();

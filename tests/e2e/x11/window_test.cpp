@@ -1,6 +1,10 @@
 // Native windows as a window manager and outside clients see them: decoration, stacking and
 // task bar hints, identity, geometry and moves, closing.
+#include <filesystem>
 #include <unistd.h>
+
+#include "kit/interface/bitmap.h"
+#include "kit/translation/png_codec.h"
 
 #include "tests/e2e/x11/x11_e2e.h"
 
@@ -146,6 +150,107 @@ TEST(X11Window, AMenuHoldsThePointerWithoutTakingTheFocusAndDeliversTheChoice) {
     }));
     EXPECT_TRUE(WaitFor([&] { return probe.CanGrabPointer(); })) << "the closed menu let the pointer go";
     EXPECT_EQ(program.CountLines("activated Main 0"), 0) << program.Output();
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// Uncovered pixels come back from the window's own copy; the views are not asked to draw again.
+TEST(X11Window, AnExposedWindowIsRepaintedWithoutDrawingAgain) {
+    E2E_START_SESSION(session);
+    ProgramUnderTest program(*session, {KitProgram(), "--window",
+                                        "name=Main,look=noborder,frame=100:100:200:100,color=2060a0"});
+    XProbe& probe = session->probe();
+    auto colour_at = [&](int x, int y) {
+        auto image = probe.GrabRoot();
+        return image ? image->At(x, y) : 0u;
+    };
+    ASSERT_TRUE(WaitFor([&] { return colour_at(150, 150) == 0x2060a0; })) << program.Output();
+    // Let the first drawing settle: a move the window makes itself proves its queue was drained.
+    ASSERT_TRUE(program.Send("move Main 101 100"));
+    ASSERT_TRUE(program.WaitForLine("moved Main 101 100")) << program.Output();
+    const int draws = program.CountLines("draw Main");
+
+    uint32_t cover = probe.ShowColouredWindow(120, 120, 100, 50, 0xffff00);
+    ASSERT_TRUE(WaitFor([&] { return colour_at(150, 150) == 0xffff00; }));
+    probe.DestroyWindow(cover);
+    EXPECT_TRUE(WaitFor([&] { return colour_at(150, 150) == 0x2060a0; })) << "repainted from the pixmap";
+    ASSERT_TRUE(program.Send("move Main 102 100"));
+    ASSERT_TRUE(program.WaitForLine("moved Main 102 100")) << program.Output();
+    EXPECT_EQ(program.CountLines("draw Main"), draws) << program.Output();
+}
+
+TEST(X11Window, MinimizingAndRestoringReachTheWindowManagerAndBack) {
+    E2E_START_SESSION(session);
+    ProgramUnderTest program(*session, {KitProgram(), "--window", "name=Main,frame=100:100:200:100"});
+    ASSERT_TRUE(program.WaitForLine("activated Main 1")) << program.Output();
+    XProbe& probe = session->probe();
+    const uint32_t window = probe.FindWindowByName("Main");
+    ASSERT_TRUE(program.Send("minimize Main"));
+    EXPECT_TRUE(WaitFor([&] {
+        auto state = probe.Property32(window, "WM_STATE");
+        return !state.empty() && state[0] == 3;  // IconicState
+    }));
+    // A task bar restores it: the window hears of it.
+    ASSERT_TRUE(probe.SendToRoot(window, "_NET_ACTIVE_WINDOW", {2, 0, 0}));
+    EXPECT_TRUE(program.WaitForLine("minimized Main 0")) << program.Output();
+    EXPECT_TRUE(WaitFor([&] {
+        auto state = probe.Property32(window, "WM_STATE");
+        return !state.empty() && state[0] == 1;  // NormalState
+    }));
+}
+
+// B_NOT_ANCHORED_ON_ACTIVATE: activating the window brings it to the desktop the user is on.
+TEST(X11Window, AnUnanchoredWindowFollowsTheUserToTheCurrentDesktop) {
+    E2E_START_SESSION(session);
+    ProgramUnderTest program(*session, {KitProgram(), "--window", "name=Main,frame=100:100:200:100,flags=notanchored"});
+    ASSERT_TRUE(program.WaitForLine("activated Main 1")) << program.Output();
+    XProbe& probe = session->probe();
+    const uint32_t window = probe.FindWindowByName("Main");
+    ASSERT_TRUE(WaitFor([&] { return probe.Property32(window, "_NET_WM_DESKTOP") == std::vector<uint32_t>{0}; }));
+    ASSERT_TRUE(probe.SendToRoot(probe.Root(), "_NET_CURRENT_DESKTOP", {1, 0}));
+    ASSERT_TRUE(WaitFor([&] { return probe.Property32(probe.Root(), "_NET_CURRENT_DESKTOP") == std::vector<uint32_t>{1}; }));
+    ASSERT_TRUE(program.Send("activate Main"));
+    EXPECT_TRUE(WaitFor([&] { return probe.Property32(window, "_NET_WM_DESKTOP") == std::vector<uint32_t>{1}; }))
+        << program.Output();
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// The program's icons beside its file, every size of them, as task bars read them.
+TEST(X11Window, TheProgramsIconsReachTheTaskbar) {
+    E2E_START_SESSION(session);
+    // A copy of the test program with icons of its own beside it.
+    const std::string dir = session->folder() + "/program";
+    std::filesystem::create_directories(dir + "/icons");
+    std::filesystem::copy_file(KitProgram(), dir + "/x11_kit_program");
+    std::filesystem::permissions(dir + "/x11_kit_program", std::filesystem::perms::owner_all);
+    const uint32_t argb[] = {0x80ff0000, 0xff00ff00};
+    for (int i = 0; i < 2; ++i) {
+        const int side = i == 0 ? 16 : 32;
+        BBitmap icon(BRect(0, 0, float(side - 1), float(side - 1)), B_RGBA32);
+        auto* bits = static_cast<uint32_t*>(icon.Bits());
+        for (int p = 0; p < side * side; ++p) bits[p] = argb[i];
+        ASSERT_EQ(PngCodec::EncodeFile(icon, (dir + "/icons/x11_kit_program-" + std::to_string(side) + ".png").c_str()),
+                  B_OK);
+    }
+    ProgramUnderTest program(*session, {dir + "/x11_kit_program", "--window", "name=Main"});
+    ASSERT_TRUE(program.WaitForLine("ready")) << program.Output();
+    const uint32_t window = session->probe().FindWindowByName("Main");
+    std::vector<uint32_t> icons = session->probe().Property32(window, "_NET_WM_ICON");
+    ASSERT_EQ(icons.size(), size_t(2 + 16 * 16 + 2 + 32 * 32));
+    EXPECT_EQ(icons[0], 16u);
+    EXPECT_EQ(icons[1], 16u);
+    EXPECT_EQ(icons[2], argb[0]);
+    EXPECT_EQ(icons[2 + 256], 32u);
+    EXPECT_EQ(icons.back(), argb[1]);
 }
 
 }  // namespace

@@ -9,7 +9,8 @@
 //         pointer (the view asks for pointer events anywhere on the screen), hidden (not shown
 //         at start), menu (a secondary press opens a menu of "First" and "Second")
 //
-// Lines: ready | activated N 0|1 | moved N X Y | resized N W H | down N X Y BUTTONS CLICKS |
+// Lines: ready | activated N 0|1 | moved N X Y | resized N W H | draw N | minimized N 0|1 |
+// down N X Y BUTTONS CLICKS |
 // up N X Y BUTTONS | key N HEX | pointer N SX SY | quit-requested N | dock N STATUS |
 // copied STATUS | pasted HEX | menu N LABEL
 // Commands: move N X Y | resize N W H | activate N | hide N | show N | minimize N | copy TEXT |
@@ -118,6 +119,8 @@ public:
         if (fPointer) SetEventMask(B_POINTER_EVENTS, B_NO_POINTER_HISTORY);
     }
 
+    void Draw(BRect) override { say("draw " + fName); }
+
     void MouseDown(BPoint where) override {
         int32 buttons = 0, clicks = 0;
         if (BMessage* message = Window()->CurrentMessage()) {
@@ -196,6 +199,10 @@ public:
     void FrameResized(float width, float height) override {
         say("resized " + fName + " " + std::to_string(int(width)) + " " + std::to_string(int(height)));
         BWindow::FrameResized(width, height);
+    }
+    void Minimize(bool minimize) override {
+        say("minimized " + fName + " " + (minimize ? "1" : "0"));
+        BWindow::Minimize(minimize);
     }
     bool QuitRequested() override {
         say("quit-requested " + fName);
