@@ -139,10 +139,13 @@ inline void WithSettings(const XSession& session, const std::function<void(Spygl
     const char* old = ::getenv("XDG_CONFIG_HOME");
     const std::optional<std::string> kept = old ? std::optional<std::string>(old) : std::nullopt;
     ::setenv("XDG_CONFIG_HOME", session.config_home().c_str(), 1);
+    // A first store says that there was no file yet; that is the test's business, not its log's.
+    testing::internal::CaptureStdout();
     {
         SpyglintSettings settings;
         use(settings);
     }
+    (void)testing::internal::GetCapturedStdout();
     if (kept)
         ::setenv("XDG_CONFIG_HOME", kept->c_str(), 1);
     else

@@ -1,6 +1,6 @@
 // The screen as the kit reads it from a real server: the root window's pixels through shared
-// memory and through plain GetImage, at 24 and 16 bits, with the kit's rules for areas that reach
-// past the screen; and a screenshot shows what the kit's windows drew.
+// memory and through plain GetImage, at 24 and 16 bits, without the cursor, with the kit's rules
+// for areas that reach past the screen; and a screenshot shows what the kit's windows drew.
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -37,6 +37,9 @@ TEST_P(X11Screen, ReadsTheRootWindowWithTheKitsRulesForTheScreenEdge) {
     auto connection = kit::x11::X11Connection::Open(session->display().c_str(), &why);
     ASSERT_TRUE(connection) << why;
     kit::x11::ScreenReader reader(*connection, GetParam().shm);
+
+    // The pointer rests inside the area read: its image must not be in the picture.
+    ASSERT_TRUE(session->MovePointer(633, 473));
 
     // 12 x 12 pixels from (630, 470): 10 x 10 of them on the screen, the rest past its corner.
     // The bitmap is larger than the area; what lies beyond the area must stay as it was.
