@@ -43,10 +43,11 @@ public:
     // B_ENTRY_NOT_FOUND / B_PERMISSION_DENIED for a file that is missing or not executable.
     status_t AddItem(entry_ref* addOn, int32* id = nullptr);
 
-    // Ends every item of that name and removes its autostart entry. B_NAME_NOT_FOUND when there
-    // was nothing to remove. Items in other processes are asked to end and waited for (a bounded
-    // wait, then a signal); an item that removes itself is not waited for, so that the call can
-    // come from the item's own process.
+    // Ends every item of that name and removes its autostart entry. B_OK when anything was
+    // removed; B_NAME_NOT_FOUND when there was nothing to remove; the error of an item that could
+    // not be ended when that was all there was. Items in other processes are asked to end and
+    // waited for (a bounded wait, then signals); an item of this process itself is not waited
+    // for, so that an item can remove itself from its own process.
     status_t RemoveItem(const char* name);
     // The same for the one item `id`.
     status_t RemoveItem(int32 id);
