@@ -232,6 +232,12 @@ void X11Window::_WriteSizeHints() {
     hints.values[2] = uint32_t(fOrigin.y);
     hints.values[3] = uint32_t(fWidth);
     hints.values[4] = uint32_t(fHeight);
+    if (fDockWanted) {
+        // A tray sizes an icon's slot by the size the icon asks for in its hints.
+        hints.values[0] |= SizeHints::kPBaseSize;
+        hints.values[5] = hints.values[7] = hints.values[15] = uint32_t(fWidth);
+        hints.values[6] = hints.values[8] = hints.values[16] = uint32_t(fHeight);
+    }
     xcb_change_property(fDisplay.Connection().Raw(), XCB_PROP_MODE_REPLACE, fId, XCB_ATOM_WM_NORMAL_HINTS,
                         XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints.values);
 }
@@ -564,6 +570,7 @@ void X11Window::_Dock(xcb_window_t manager) {
     }
     if (oldId) fDisplay.Register(fId, this);
     std::lock_guard<std::recursive_mutex> lock(fLock);
+    _WriteSizeHints();
     const uint32_t info[] = {0, fShown ? kXEmbedMapped : 0};
     xcb_change_property(x.Raw(), XCB_PROP_MODE_REPLACE, fId, x[Atom::_XEMBED_INFO], x[Atom::_XEMBED_INFO], 32, 2,
                         info);

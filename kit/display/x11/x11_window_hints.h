@@ -47,7 +47,7 @@ WindowHints window_hints(window_look look, window_feel feel, uint32 flags, Nativ
 // WM_NORMAL_HINTS as 18 CARDINALs (ICCCM 4.1.2.3).
 struct SizeHints {
     static constexpr uint32_t kUSPosition = 1, kPPosition = 4, kPMinSize = 16, kPMaxSize = 32,
-                              kPWinGravity = 512;
+                              kPBaseSize = 256, kPWinGravity = 512;
     static constexpr uint32_t kStaticGravity = 10;
     uint32_t values[18] = {};
 };

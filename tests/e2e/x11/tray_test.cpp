@@ -35,6 +35,9 @@ TEST(X11Tray, TheIconDocksAndDocksAgainAfterThePanelRestarts) {
     // panel gave it.
     auto slot = session->probe().Geometry(icon);
     ASSERT_TRUE(slot);
+    // The panel sizes the slot by the icon's size hints: room for the whole icon.
+    EXPECT_GE(slot->width, 16);
+    EXPECT_GE(slot->height, 15);
     const std::string place = "moved Icon " + std::to_string(slot->x + (slot->width - 16) / 2) + " " +
                               std::to_string(slot->y + (slot->height - 15) / 2);
     EXPECT_TRUE(program.WaitForLine(place)) << place << "\n" << program.Output();
