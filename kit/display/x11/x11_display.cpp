@@ -205,10 +205,9 @@ uint32 X11Display::PointerButtons() {
 }
 
 uint32 X11Display::Modifiers() {
-    // Raw key events mark the cached state stale; without XInput 2 every call asks.
-    if (fConnection->XInputOpcode() && fModifiersFresh.load()) return fModifiers.load();
+    // Asked of the server each time (one short round trip): right even while the pointer rests
+    // and however soon after a key the question comes.
     xcb_connection_t* c = fConnection->Raw();
-    fModifiersFresh = true;
     Reply<xcb_query_pointer_reply_t> reply(
         xcb_query_pointer_reply(c, xcb_query_pointer(c, fConnection->Root()), nullptr));
     if (!reply) return fModifiers.load();
@@ -460,7 +459,6 @@ void X11Display::_DispatchGeneric(xcb_ge_generic_event_t* event) {
     case XCB_INPUT_RAW_KEY_RELEASE: {
         auto* raw = reinterpret_cast<xcb_input_raw_key_press_event_t*>(event);
         NoteUserTime(raw->time);
-        fModifiersFresh = false;
         break;
     }
     default:

@@ -8,8 +8,8 @@
 //
 // Input beyond the windows' own events comes from XInput 2 raw events on the root window: raw
 // motion drives the pointer events of windows that want them anywhere on the screen, raw button
-// presses tell the floating tools that the user clicked elsewhere, raw key events keep the
-// modifier state fresh while the pointer rests.
+// presses tell the floating tools that the user clicked elsewhere, raw key presses count as the
+// user's input for activation and the clipboard.
 #pragma once
 
 #include <atomic>
@@ -137,8 +137,7 @@ private:
     std::mutex fKeyboardLock;
     _XCBKeySymbols* fKeySymbols = nullptr;
     ModifierLayout fModifierLayout;
-    std::atomic<bool> fModifiersFresh{false};
-    std::atomic<uint32> fModifiers{0};
+    std::atomic<uint32> fModifiers{0};  // the last answer, for when the server is gone
 
     // ServerTime waits for its property change here.
     std::mutex fTimeLock;

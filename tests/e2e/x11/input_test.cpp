@@ -1,4 +1,5 @@
 // Pointer and keys as the kit's views receive them from a real server.
+#include "kit/interface/interface_defs.h"
 #include "tests/e2e/x11/x11_e2e.h"
 
 namespace e2e {
@@ -78,6 +79,33 @@ TEST(X11Input, TheKeysTheControlsUseArriveAsTheKitsBytes) {
     for (const Case& c : cases) {
         ASSERT_EQ(session->Run({"xdotool", "key", c.keysym}).status, 0);
         EXPECT_TRUE(program.WaitForLine(c.line)) << c.keysym << "\n" << program.Output();
+    }
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// modifiers() is right while the pointer rests: no pointer event is needed to learn of a key.
+TEST(X11Input, ModifiersAreCurrentWhileThePointerRests) {
+    E2E_START_SESSION(session, .window_manager = WindowManager::kNone, .tray = false);
+    ProgramUnderTest program(*session, {KitProgram(), "--window", "name=Main,frame=100:100:200:150"});
+    ASSERT_TRUE(program.WaitForLine("ready")) << program.Output();
+    struct Case {
+        const char* key;
+        uint32 mask;
+    } cases[] = {{"shift", B_SHIFT_KEY}, {"ctrl", B_CONTROL_KEY}, {"alt", B_COMMAND_KEY}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(session->Run({"xdotool", "keydown", c.key}).status, 0);
+        ASSERT_TRUE(program.Send("modifiers"));
+        EXPECT_TRUE(program.WaitForLine("modifiers " + std::to_string(c.mask))) << c.key << "\n" << program.Output();
+        ASSERT_EQ(session->Run({"xdotool", "keyup", c.key}).status, 0);
+        const int released = program.CountLines("modifiers 0");
+        ASSERT_TRUE(program.Send("modifiers"));
+        EXPECT_TRUE(WaitFor([&] { return program.CountLines("modifiers 0") == released + 1; }))
+            << c.key << "\n" << program.Output();
     }
 }
 

@@ -14,7 +14,7 @@
 // up N X Y BUTTONS | key N HEX | pointer N SX SY | quit-requested N | dock N STATUS |
 // copied STATUS | pasted HEX | menu N LABEL
 // Commands: move N X Y | resize N W H | activate N | hide N | show N | minimize N | copy TEXT |
-// paste | quit
+// paste | modifiers (answers "modifiers MASK") | quit
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -258,6 +258,10 @@ void read_control(const std::string& path, const std::map<std::string, BMessenge
         }
         if (words[0] == "paste") {
             say("pasted " + paste_text());
+            continue;
+        }
+        if (words[0] == "modifiers") {
+            say("modifiers " + std::to_string(modifiers()));
             continue;
         }
         if (words[0] == "copy" && words.size() >= 2) {
