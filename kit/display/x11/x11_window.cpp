@@ -87,29 +87,24 @@ bool X11Window::_CreateX(xcb_visualid_t visual, uint8_t depth, xcb_colormap_t co
     if (visual == x.RootVisual().id) fFormat.alphaMask = 0;
     fDepth = depth;
 
+    // Values in the order of their mask bits. A docked icon's margins show the tray behind it:
+    // transparent pixels with the tray's own visual, its background otherwise. Elsewhere the
+    // window's pixmap paints everything, so the server clears nothing.
     const bool docking = fDockWanted;
-    uint32_t mask = XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
+    uint32_t mask = 0;
     std::vector<uint32_t> values;
-    // A docked icon's margins show the tray behind it: transparent pixels with the tray's own
-    // visual, its background otherwise. Elsewhere the window's own pixmap paints everything.
-    if (docking && !colormap) {
-        values.push_back(XCB_BACK_PIXMAP_PARENT_RELATIVE);
+    if (docking && colormap) {
+        mask |= XCB_CW_BACK_PIXEL;
+        values.push_back(0);
     } else {
-        values.push_back(XCB_BACK_PIXMAP_NONE);
+        mask |= XCB_CW_BACK_PIXMAP;
+        values.push_back(docking ? uint32_t(XCB_BACK_PIXMAP_PARENT_RELATIVE) : uint32_t(XCB_BACK_PIXMAP_NONE));
     }
-    values.push_back(0);
-    values.push_back(fHints.overrideRedirect ? 1 : 0);
-    values.push_back(kEventMask);
+    mask |= XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
+    values.insert(values.end(), {0, fHints.overrideRedirect ? 1u : 0u, kEventMask});
     if (colormap) {
         mask |= XCB_CW_COLORMAP;
         values.push_back(colormap);
-    }
-    if (docking && colormap) {
-        // The back pixel replaces the parent-relative pixmap for a visual of another depth.
-        mask |= XCB_CW_BACK_PIXEL;
-        mask &= ~uint32_t(XCB_CW_BACK_PIXMAP);
-        values.erase(values.begin());
-        values.insert(values.begin(), 0);
     }
     xcb_window_t id = xcb_generate_id(c);
     const Point at = fDocked || docking ? Point{0, 0} : fOrigin;
