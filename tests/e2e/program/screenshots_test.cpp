@@ -15,35 +15,38 @@
 namespace e2e {
 namespace {
 
-// An evening landscape: a sky fading from deep blue to amber, a low sun, two ranges of hills
-// and a lake that mirrors the sky.
-uint32_t wallpaper_pixel(int x, int y, int width, int height) {
-    auto mix = [](uint32_t a, uint32_t b, double t) {
-        t = std::clamp(t, 0.0, 1.0);
-        auto channel = [&](int shift) {
-            const double va = (a >> shift) & 0xff, vb = (b >> shift) & 0xff;
-            return uint32_t(std::lround(va + (vb - va) * t)) << shift;
-        };
-        return channel(16) | channel(8) | channel(0);
+uint32_t mix(uint32_t a, uint32_t b, double t) {
+    t = std::clamp(t, 0.0, 1.0);
+    auto channel = [&](int shift) {
+        const double va = (a >> shift) & 0xff, vb = (b >> shift) & 0xff;
+        return uint32_t(std::lround(va + (vb - va) * t)) << shift;
     };
-    const double fx = double(x) / width, fy = double(y) / height;
-    const double horizon = 0.64;
-    const double far = horizon - 0.10 - 0.05 * std::sin(fx * 7.0 + 1.3) - 0.03 * std::sin(fx * 17.0);
-    const double near = horizon - 0.03 - 0.06 * std::sin(fx * 4.0 + 4.0) - 0.02 * std::sin(fx * 23.0 + 2.0);
-    if (fy < horizon) {
-        if (fy > near) return mix(0x1d3b2f, 0x12261f, (fy - near) / (horizon - near));
-        if (fy > far) return mix(0x3d5a6e, 0x2c4658, (fy - far) / (horizon - far));
-        uint32_t sky = mix(0x16244a, 0xe89a55, std::pow(fy / horizon, 1.6));
-        const double dx = fx - 0.72, dy = (fy - 0.47) * height / width;
-        const double sun = std::sqrt(dx * dx + dy * dy);
-        if (sun < 0.035) return mix(0xffe9b0, 0xfff6dc, 1 - sun / 0.035);
-        return mix(sky, 0xffc27a, 0.55 * std::exp(-sun * 9.0));
-    }
-    // The lake: the sky upside down, darker, with a ripple.
-    const double mirrored = horizon - (fy - horizon) * 1.4;
+    return channel(16) | channel(8) | channel(0);
+}
+
+constexpr double kHorizon = 0.64;
+
+// Above the horizon (fy < kHorizon): a sky fading from deep blue to amber with a low sun, and
+// two ranges of hills.
+uint32_t landscape_pixel(double fx, double fy, double aspect) {
+    const double far = kHorizon - 0.10 - 0.05 * std::sin(fx * 7.0 + 1.3) - 0.03 * std::sin(fx * 17.0);
+    const double near = kHorizon - 0.03 - 0.06 * std::sin(fx * 4.0 + 4.0) - 0.02 * std::sin(fx * 23.0 + 2.0);
+    if (fy > near) return mix(0x1d3b2f, 0x12261f, (fy - near) / (kHorizon - near));
+    if (fy > far) return mix(0x3d5a6e, 0x2c4658, (fy - far) / (kHorizon - far));
+    const uint32_t sky = mix(0x16244a, 0xe89a55, std::pow(std::max(fy, 0.0) / kHorizon, 1.6));
+    const double dx = fx - 0.72, dy = (fy - 0.47) * aspect;
+    const double sun = std::sqrt(dx * dx + dy * dy);
+    if (sun < 0.035) return mix(0xffe9b0, 0xfff6dc, 1 - sun / 0.035);
+    return mix(sky, 0xffc27a, 0.55 * std::exp(-sun * 9.0));
+}
+
+// An evening landscape above a lake that mirrors it, darker and rippled.
+uint32_t wallpaper_pixel(int x, int y, int width, int height) {
+    const double fx = double(x) / width, fy = double(y) / height, aspect = double(height) / width;
+    if (fy < kHorizon) return landscape_pixel(fx, fy, aspect);
     const double ripple = 0.004 * std::sin(y * 0.9 + std::sin(x * 0.05) * 3.0);
-    const uint32_t reflected = wallpaper_pixel(x, int((mirrored + ripple) * height), width, height);
-    return mix(reflected, 0x0b1a2a, 0.45 + 0.4 * (fy - horizon) / (1 - horizon));
+    const double mirrored = std::min(kHorizon - (fy - kHorizon) * 1.4 + ripple, kHorizon - 1e-6);
+    return mix(landscape_pixel(fx, mirrored, aspect), 0x0b1a2a, 0.45 + 0.4 * (fy - kHorizon) / (1 - kHorizon));
 }
 
 // Sets the root window's background, as a desktop's wallpaper setter does; the connection stays
@@ -141,14 +144,16 @@ TEST(ProgramScreenshots, ForTheReadme) {
         ASSERT_TRUE(session->MovePointer(900, 700));
         auto place = probe.Geometry(window);
         ASSERT_TRUE(place);
-        // The logo's lens has travelled a while and left its trail.
-        auto first = probe.GrabRoot();
-        ASSERT_TRUE(first);
-        std::optional<RootImage> screen;
+        // The logo's lens has travelled for some 150 frames and left its trail.
+        std::optional<RootImage> screen = probe.GrabRoot();
+        ASSERT_TRUE(screen);
+        int frames = 0;
         ASSERT_TRUE(WaitFor([&] {
-            screen = probe.GrabRoot();
-            return screen && Differences(*first, *screen) > 3000;
-        }));
+            std::optional<RootImage> next = probe.GrabRoot();
+            if (next && Differences(*screen, *next) > 0) ++frames;
+            screen = std::move(next);
+            return screen && frames >= 150;
+        }, std::chrono::seconds(20), std::chrono::milliseconds(5)));
         // The window manager's frame: a few pixels around, the title bar above.
         save(Crop(*screen, place->x - 12, place->y - 36, place->width + 24, place->height + 48), "launcher.png");
         ASSERT_TRUE(probe.SendToRoot(window, "_NET_CLOSE_WINDOW", {0, 2}));
@@ -166,8 +171,8 @@ TEST(ProgramScreenshots, ForTheReadme) {
     {
         auto screen = probe.GrabRoot();
         ASSERT_TRUE(screen);
-        const int width = 160, height = 32;
-        save(Crop(*screen, screen->width - width, 0, width, height, 3), "tray.png");
+        const int width = 200, height = 28;
+        save(Crop(*screen, screen->width - width, 0, width, height, 2), "tray.png");
     }
 
     ASSERT_TRUE(ClickIcon(*session));
@@ -181,7 +186,7 @@ TEST(ProgramScreenshots, ForTheReadme) {
             screen = probe.GrabRoot();
             return screen && Colours(Crop(*screen, 240, 402, 140, 140)) > 8;
         }));
-        save(Crop(*screen, 60, 300, 420, 300), "magnifier.png");
+        save(Crop(*screen, 60, 300, 420, 300), "desktop-magnifier.png");
     }
     ASSERT_TRUE(ClickIcon(*session));
     ASSERT_TRUE(Hidden(*session, "Magnifier"));
@@ -194,7 +199,7 @@ TEST(ProgramScreenshots, ForTheReadme) {
     {
         auto screen = probe.GrabRoot();
         ASSERT_TRUE(screen);
-        save(Crop(*screen, 600, 280, 300, 200), "eyedropper.png");
+        save(Crop(*screen, 600, 280, 300, 200), "desktop-eyedropper.png");
     }
 }
 
