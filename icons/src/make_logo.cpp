@@ -1,5 +1,5 @@
-// Draws the launcher's logo (spyglint8.png) and the program's icons (spyglint-16/32/48.png and
-// spyglint.png) from shapes and the DejaVu fonts, so that the pictures can be made again after a
+// Draws the launcher's logo (spyglint8.png) and the program's icons (spyglint-16/32/48.png) from
+// shapes and the DejaVu fonts, so that the pictures can be made again after a
 // change. Shapes are supersampled for smooth edges; text comes from FreeType.
 //
 //   icons/src/make-logo [output folder]      (default: icons/)
@@ -352,8 +352,6 @@ int main(int argc, char** argv) {
     if (FT_Init_FreeType(&library) != 0) return 1;
     bool ok = make_logo(library, folder);
     for (int size : {16, 32, 48}) ok = make_icon(size, folder + "/spyglint-" + std::to_string(size) + ".png") && ok;
-    // The name that the window icon and the desktop look up beside the program file.
-    ok = make_icon(48, folder + "/spyglint.png") && ok;
     FT_Done_FreeType(library);
     if (!ok) std::fprintf(stderr, "make_logo: could not write the pictures into %s\n", folder.c_str());
     return ok ? 0 : 1;
