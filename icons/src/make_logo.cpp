@@ -1,6 +1,6 @@
 // Draws the launcher's logo (spyglint8.png) and the program's icons (spyglint-16/32/48.png) from
-// shapes and the DejaVu fonts, so that the pictures can be made again after a
-// change. Shapes are supersampled for smooth edges; text comes from FreeType.
+// shapes and the DejaVu fonts, so that the pictures can be made again after a change. Shapes are
+// supersampled for smooth edges; text comes from FreeType.
 //
 //   icons/src/make-logo [output folder]      (default: icons/)
 #include <fontconfig/fontconfig.h>
