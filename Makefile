@@ -35,13 +35,13 @@ test-plain: build
 test-asan: deps
 	cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	    -DSPYGLINT_SANITIZE=address $(CMAKE_COMMON)
-	cmake --build build/asan -j$(JOBS)
+	cmake --build build/asan -j$(JOBS) --target unit_tests
 	cd build/asan && ctest --output-on-failure -j$(JOBS) --timeout 900 -LE e2e
 
 test-tsan: deps
 	cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	    -DSPYGLINT_SANITIZE=thread $(CMAKE_COMMON)
-	cmake --build build/tsan -j$(JOBS)
+	cmake --build build/tsan -j$(JOBS) --target threading_tests
 	cd build/tsan && ctest --output-on-failure -j$(JOBS) --timeout 900 -L threading
 
 bench: deps-desktop
