@@ -90,8 +90,10 @@ TEST(X11ScreenShot, AScreenshotOfTheRootShowsWhatTheKitsWindowsDrew) {
         image = session->probe().GrabRoot();
         return image && image->At(260, 190) == 0x12ab34;
     });
+    // Under ctest beside the build; run by hand, in the temporary folder.
     const char* dir = getenv("SPYGLINT_BINARY_DIR");
-    const std::string saved = std::string(dir ? dir : ".") + "/e2e/x11-screenshot.png";
+    const std::string saved =
+        (dir ? std::string(dir) : std::filesystem::temp_directory_path().string()) + "/e2e/x11-screenshot.png";
     std::filesystem::create_directories(std::filesystem::path(saved).parent_path());
     // Kept for a person to look at, whatever the outcome.
     ASSERT_TRUE(image && image->WritePng(saved));
