@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -30,6 +31,9 @@ struct ExecStrings {
 [[noreturn]] void ExecChild(const std::string& path, char* const* argv, char* const* envp,
                             int in_fd, int out_fd, int err_fd, std::vector<int> keep_fds) {
     setpgid(0, 0);
+    // A test process that dies without cleaning up (killed by a time-out, crashed) takes its
+    // servers and programs with it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The test process may block or ignore signals on some threads; the child starts clean.
     sigset_t none;
     sigemptyset(&none);

@@ -1,5 +1,7 @@
 // A program started by an end-to-end test: spawned in its own process group with a given
-// environment, its output written to a log file, and stopped (group and all) when the object goes.
+// environment, its output written to a log file, and stopped (group and all) when the object goes,
+// or killed when the thread that spawned it ends without stopping it (spawn from the test's own
+// thread).
 #pragma once
 
 #include <chrono>
