@@ -1,6 +1,7 @@
 #include "app/fire_up.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "app/logoview.h"
 #include "app/spyglint_messages.h"
@@ -45,9 +46,8 @@ void spyglint_add_to_tray(bool persistent) {
     if (!persistent) {
         print_line(kSpyglintOneShotLine);
         // The tray takes an archive of the view; this object is not used again.
-        BView* item = new TrayView();
-        (void)deskbar.AddItem(item);
-        delete item;
+        const std::unique_ptr<BView> item(new TrayView());
+        (void)deskbar.AddItem(item.get());
         return;
     }
     print_line(kSpyglintPersistentLine);
@@ -114,7 +114,8 @@ FrontWindow::FrontWindow(const BPath& appFolder)
     : BWindow(BRect(50, 50, 380, 200), "Spyglint", B_TITLED_WINDOW,
               B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS, B_CURRENT_WORKSPACE) {
     // First, so that it covers the window exactly and is the layout view that sizes it.
-    YLayoutView* top = new YLayoutView(Bounds(), "top", new YBorderLayout(0), B_FOLLOW_ALL_SIDES, 0);
+    YLayoutView* top =
+        new YLayoutView(Bounds(), "top", new YBorderLayout(0), B_FOLLOW_ALL_SIDES, 0);
     AddChild(top);
 
     fTrayView = new TrayView();
@@ -124,15 +125,19 @@ FrontWindow::FrontWindow(const BPath& appFolder)
                                     new BMessage(MSG_OPEN_SETTINGS), kControlMode, kControlFlags);
     BButton* addToDeskbar = new BButton(kUnsized, "add_to_desk", "Add To Deskbar",
                                         new BMessage(MSG_ADD_TO_TRAY), kControlMode, kControlFlags);
-    BCheckBox* persist = new BCheckBox(kUnsized, "persist", "Stay in deskbar tray between bootings",
-                                       new BMessage(MSG_TOGGLE_PERSIST), kControlMode, kControlFlags);
+    BCheckBox* persist =
+        new BCheckBox(kUnsized, "persist", "Stay in deskbar tray between bootings",
+                      new BMessage(MSG_TOGGLE_PERSIST), kControlMode, kControlFlags);
     persist->SetValue(1);
     fPersist = true;
 
     // The three nested layout views share the name "north"; nothing looks them up by name.
-    YLayoutView* north = new YLayoutView(kUnsized, "north", new YVerticalLayout(2, 2, 36), kControlMode, 0);
-    YLayoutView* buttons = new YLayoutView(kUnsized, "north", new YHorizontalLayout(2, 2, 36), kControlMode, 0);
-    YLayoutView* options = new YLayoutView(kUnsized, "north", new YHorizontalLayout(2, 2, 36), kControlMode, 0);
+    YLayoutView* north =
+        new YLayoutView(kUnsized, "north", new YVerticalLayout(2, 2, 36), kControlMode, 0);
+    YLayoutView* buttons =
+        new YLayoutView(kUnsized, "north", new YHorizontalLayout(2, 2, 36), kControlMode, 0);
+    YLayoutView* options =
+        new YLayoutView(kUnsized, "north", new YHorizontalLayout(2, 2, 36), kControlMode, 0);
 
     buttons->AddChild(settings);
     buttons->AddChild(addToDeskbar);
