@@ -2,9 +2,9 @@
 // arguments describe on the native display, reports what happens to them one line at a time on
 // standard output, and obeys commands written to a control FIFO.
 //
-//   x11_kit_program [--window SPEC]... [--tray NAME] [--copy TEXT] [--exit-after-copy]
+//   x11_kit_program [--window PLAN]... [--tray NAME] [--copy TEXT] [--exit-after-copy]
 //                   [--control FIFO]
-//   SPEC: name=N,look=titled|noborder|modal|bordered,feel=normal|floating-all|modal-app,
+//   PLAN: name=N,look=titled|noborder|modal|bordered,feel=normal|floating-all|modal-app,
 //         frame=LEFT:TOP:WIDTH:HEIGHT,color=RRGGBB,flags=notresizable+avoidfocus+notanchored,
 //         pointer (the view asks for pointer events anywhere on the screen), hidden (not shown
 //         at start), menu (a secondary press opens a menu of "First" and "Second")
@@ -47,7 +47,7 @@ void say(const std::string& line) {
     fflush(stdout);
 }
 
-struct WindowSpec {
+struct WindowPlan {
     std::string name = "window";
     window_look look = B_TITLED_WINDOW_LOOK;
     window_feel feel = B_NORMAL_WINDOW_FEEL;
@@ -68,54 +68,54 @@ std::vector<std::string> split(const std::string& text, char separator) {
     return parts;
 }
 
-WindowSpec parse_spec(const std::string& text) {
-    WindowSpec spec;
+WindowPlan parse_plan(const std::string& text) {
+    WindowPlan plan;
     for (const std::string& item : split(text, ',')) {
         size_t eq = item.find('=');
         std::string key = item.substr(0, eq), value = eq == std::string::npos ? "" : item.substr(eq + 1);
-        if (key == "name") spec.name = value;
+        if (key == "name") plan.name = value;
         else if (key == "look")
-            spec.look = value == "noborder" ? B_NO_BORDER_WINDOW_LOOK
+            plan.look = value == "noborder" ? B_NO_BORDER_WINDOW_LOOK
                       : value == "modal"    ? B_MODAL_WINDOW_LOOK
                       : value == "bordered" ? B_BORDERED_WINDOW_LOOK
                                             : B_TITLED_WINDOW_LOOK;
         else if (key == "feel")
-            spec.feel = value == "floating-all" ? B_FLOATING_ALL_WINDOW_FEEL
+            plan.feel = value == "floating-all" ? B_FLOATING_ALL_WINDOW_FEEL
                       : value == "modal-app"    ? B_MODAL_APP_WINDOW_FEEL
                                                 : B_NORMAL_WINDOW_FEEL;
         else if (key == "frame") {
             std::vector<std::string> n = split(value, ':');
             if (n.size() == 4)
-                spec.frame = BRect(std::stof(n[0]), std::stof(n[1]), std::stof(n[0]) + std::stof(n[2]) - 1,
+                plan.frame = BRect(std::stof(n[0]), std::stof(n[1]), std::stof(n[0]) + std::stof(n[2]) - 1,
                                    std::stof(n[1]) + std::stof(n[3]) - 1);
         } else if (key == "color") {
             unsigned long rgb = std::strtoul(value.c_str(), nullptr, 16);
-            spec.color = {uint8((rgb >> 16) & 0xff), uint8((rgb >> 8) & 0xff), uint8(rgb & 0xff), 255};
+            plan.color = {uint8((rgb >> 16) & 0xff), uint8((rgb >> 8) & 0xff), uint8(rgb & 0xff), 255};
         } else if (key == "flags") {
             for (const std::string& flag : split(value, '+')) {
-                if (flag == "notresizable") spec.flags |= B_NOT_RESIZABLE;
-                if (flag == "avoidfocus") spec.flags |= B_AVOID_FOCUS;
-                if (flag == "notanchored") spec.flags |= B_NOT_ANCHORED_ON_ACTIVATE;
+                if (flag == "notresizable") plan.flags |= B_NOT_RESIZABLE;
+                if (flag == "avoidfocus") plan.flags |= B_AVOID_FOCUS;
+                if (flag == "notanchored") plan.flags |= B_NOT_ANCHORED_ON_ACTIVATE;
             }
         } else if (key == "pointer") {
-            spec.pointer = true;
+            plan.pointer = true;
         } else if (key == "hidden") {
-            spec.hidden = true;
+            plan.hidden = true;
         } else if (key == "menu") {
-            spec.menu = true;
+            plan.menu = true;
         }
     }
-    return spec;
+    return plan;
 }
 
 class ReportView : public BView {
 public:
-    ReportView(BRect frame, const WindowSpec& spec)
+    ReportView(BRect frame, const WindowPlan& plan)
         : BView(frame, "report", B_FOLLOW_ALL_SIDES, B_WILL_DRAW),
-          fName(spec.name),
-          fPointer(spec.pointer),
-          fMenu(spec.menu) {
-        SetViewColor(spec.color);
+          fName(plan.name),
+          fPointer(plan.pointer),
+          fMenu(plan.menu) {
+        SetViewColor(plan.color);
         if (fPointer) SetEventMask(B_POINTER_EVENTS, B_NO_POINTER_HISTORY);
     }
 
@@ -174,9 +174,9 @@ private:
 
 class ReportWindow : public BWindow {
 public:
-    explicit ReportWindow(const WindowSpec& spec)
-        : BWindow(spec.frame, spec.name.c_str(), spec.look, spec.feel, spec.flags), fName(spec.name) {
-        ReportView* view = new ReportView(Bounds(), spec);
+    explicit ReportWindow(const WindowPlan& plan)
+        : BWindow(plan.frame, plan.name.c_str(), plan.look, plan.feel, plan.flags), fName(plan.name) {
+        ReportView* view = new ReportView(Bounds(), plan);
         AddChild(view);
         view->MakeFocus(true);
     }
@@ -289,23 +289,23 @@ class ProgramApp : public BApplication {
 public:
     ProgramApp() : BApplication("application/x-vnd.spyglint-kit-program") {}
 
-    std::vector<WindowSpec> specs;
+    std::vector<WindowPlan> plans;
     std::string copy;
     bool exitAfterCopy = false;
     std::string control;
 
     void ReadyToRun() override {
-        for (const WindowSpec& spec : specs) {
-            ReportWindow* window = new ReportWindow(spec);
-            fWindows[spec.name] = window;
-            if (spec.tray) {
+        for (const WindowPlan& plan : plans) {
+            ReportWindow* window = new ReportWindow(plan);
+            fWindows[plan.name] = window;
+            if (plan.tray) {
                 window->Lock();
                 status_t status = window->_DockInTray(true);
                 window->Unlock();
-                say("dock " + spec.name + " " + std::to_string(status));
+                say("dock " + plan.name + " " + std::to_string(status));
             }
             // Hiding is counted: a hidden window's Show only starts its loop.
-            if (spec.hidden) window->Hide();
+            if (plan.hidden) window->Hide();
             window->Show();
         }
         if (!copy.empty()) {
@@ -331,16 +331,16 @@ int main(int argc, char** argv) {
     ProgramApp app;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--window" && i + 1 < argc) app.specs.push_back(parse_spec(argv[++i]));
+        if (arg == "--window" && i + 1 < argc) app.plans.push_back(parse_plan(argv[++i]));
         else if (arg == "--tray" && i + 1 < argc) {
-            WindowSpec spec;
-            spec.name = argv[++i];
-            spec.look = B_NO_BORDER_WINDOW_LOOK;
-            spec.frame = BRect(0, 0, 15, 14);
-            spec.flags = B_AVOID_FOCUS;
-            spec.color = {0xe0, 0x30, 0x30, 255};
-            spec.tray = true;
-            app.specs.push_back(spec);
+            WindowPlan plan;
+            plan.name = argv[++i];
+            plan.look = B_NO_BORDER_WINDOW_LOOK;
+            plan.frame = BRect(0, 0, 15, 14);
+            plan.flags = B_AVOID_FOCUS;
+            plan.color = {0xe0, 0x30, 0x30, 255};
+            plan.tray = true;
+            app.plans.push_back(plan);
         } else if (arg == "--copy" && i + 1 < argc) app.copy = argv[++i];
         else if (arg == "--exit-after-copy") app.exitAfterCopy = true;
         else if (arg == "--control" && i + 1 < argc) app.control = argv[++i];
