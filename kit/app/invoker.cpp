@@ -84,6 +84,17 @@ uint32 BInvoker::InvokeKind(bool* notify) const {
     return fNotifying ? fNotifyKind : B_CONTROL_INVOKED;
 }
 
+status_t BInvoker::_StampedCopy(BMessage* message, const void* source, BMessage* copy) const {
+    BMessage* original = message ? message : fMessage.get();
+    if (!original || !copy) return B_BAD_VALUE;
+    *copy = *original;
+    copy->RemoveName("when");
+    (void)copy->AddInt64("when", system_time());
+    copy->RemoveName("source");
+    (void)copy->AddPointer("source", source);
+    return B_OK;
+}
+
 status_t BInvoker::_Send(BMessage* message) const {
     if (!fHasTarget) return B_BAD_PORT_ID;
     return fMessenger.SendMessage(message, fReplyTo, fTimeout);

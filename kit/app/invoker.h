@@ -75,6 +75,10 @@ protected:
     uint32 InvokeKind(bool* notify = nullptr) const;
     // Sends `message` as it stands to the target (no copy is added to).
     status_t _Send(BMessage* message) const;
+    // Fills `copy` with `message` (or, when null, the invoker's own message) carrying fresh
+    // "when" (now) and "source" (`source`, the invoking object) fields, replacing any a reused
+    // message still had. B_BAD_VALUE when there is no message to copy.
+    status_t _StampedCopy(BMessage* message, const void* source, BMessage* copy) const;
 
 private:
     std::unique_ptr<BMessage> fMessage;

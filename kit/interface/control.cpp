@@ -121,13 +121,8 @@ void put_int32(BMessage& message, const char* name, int32 value) {
 }  // namespace
 
 status_t BControl::Invoke(BMessage* message) {
-    BMessage* source = message ? message : Message();
-    if (!source) return B_BAD_VALUE;
-    BMessage copy(*source);
-    copy.RemoveName("when");
-    (void)copy.AddInt64("when", system_time());
-    copy.RemoveName("source");
-    (void)copy.AddPointer("source", this);
+    BMessage copy;
+    if (status_t status = _StampedCopy(message, this, &copy); status != B_OK) return status;
     put_int32(copy, "be:value", fValue);
     return _Send(&copy);
 }

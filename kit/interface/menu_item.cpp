@@ -40,13 +40,8 @@ char BMenuItem::Shortcut(uint32* modifiers) const {
 }
 
 status_t BMenuItem::Invoke(BMessage* message) {
-    BMessage* source = message ? message : Message();
-    if (!source) return B_BAD_VALUE;
-    BMessage copy(*source);
-    copy.RemoveName("when");
-    (void)copy.AddInt64("when", system_time());
-    copy.RemoveName("source");
-    (void)copy.AddPointer("source", this);
+    BMessage copy;
+    if (status_t status = _StampedCopy(message, this, &copy); status != B_OK) return status;
     copy.RemoveName("index");
     (void)copy.AddInt32("index", fMenu ? fMenu->IndexOf(this) : -1);
     return _Send(&copy);
