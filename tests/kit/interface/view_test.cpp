@@ -120,6 +120,25 @@ TEST_F(ViewTest, TransparentViewColourKeepsThePixelsOfEarlierFrames) {
     Quit(window);
 }
 
+// A parent's background stops at its children: under an opaque parent a transparent child still
+// keeps what it drew before (a logo's trail), while the parent's own pixels are erased as usual.
+TEST_F(ViewTest, ATransparentChildKeepsItsPixelsUnderAnOpaqueParent) {
+    auto* parent = new BView(BRect(0, 0, 19, 9), "parent", B_FOLLOW_NONE, 0);
+    parent->SetViewColor(kWhite);
+    auto* child = new FillView(BRect(5, 0, 14, 9), "child", BRect(0, 0, 2, 9), kRed);
+    child->SetViewColor(B_TRANSPARENT_COLOR);
+    parent->AddChild(child);
+    BWindow* window = ShowWindow("child trail", parent);
+    window->Lock();
+    child->SetFill(BRect(6, 0, 9, 9));
+    child->Invalidate();
+    window->Unlock();
+    ASSERT_TRUE(wait_for([&] { return PixelOf("child trail", 12, 5) == kRed; }, {window}));
+    EXPECT_EQ(PixelOf("child trail", 6, 5), kRed);    // the child's first frame
+    EXPECT_EQ(PixelOf("child trail", 2, 5), kWhite);  // the parent's own area
+    Quit(window);
+}
+
 TEST_F(ViewTest, AViewTransactionHoldsBackPresentingUntilItEnds) {
     auto* view = new FillView(BRect(0, 0, 19, 9), "batch", BRect(0, 0, 19, 9), kRed);
     BWindow* window = ShowWindow("batch", view);
