@@ -86,4 +86,30 @@ uint32_t FakeTray::WaitForDockRequest(std::chrono::milliseconds timeout) {
     return 0;
 }
 
+bool FakeTray::Embed(uint32_t icon, int x, int y) {
+    xcb_connection_t* c = connection_;
+    if (!c || xcb_connection_has_error(c)) return false;
+    const uint32_t socket = xcb_generate_id(c);
+    const uint32_t values[] = {0x404040, 1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, socket, root_, int16_t(x), int16_t(y), 24, 24, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT,
+                      values);
+    xcb_map_window(c, socket);
+    // XEmbed: the embedder keeps the client in its save-set, reparents and maps it, then says so.
+    xcb_change_save_set(c, XCB_SET_MODE_INSERT, icon);
+    xcb_reparent_window(c, icon, socket, 0, 0);
+    xcb_map_window(c, icon);
+    xcb_client_message_event_t notify{};
+    notify.response_type = XCB_CLIENT_MESSAGE;
+    notify.format = 32;
+    notify.window = icon;
+    notify.type = intern(c, "_XEMBED");
+    notify.data.data32[0] = XCB_CURRENT_TIME;
+    notify.data.data32[1] = 0;  // XEMBED_EMBEDDED_NOTIFY
+    notify.data.data32[3] = socket;
+    xcb_send_event(c, 0, icon, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    return !xcb_connection_has_error(c);
+}
+
 }  // namespace e2e

@@ -1,7 +1,7 @@
 // FakeTray: a freedesktop system tray manager played by the test itself, for what the real
 // panel does not show: the visual it offers its icons (_NET_SYSTEM_TRAY_VISUAL) and exactly which
 // dock requests arrive. It owns _NET_SYSTEM_TRAY_S0 on its own connection, announces itself with
-// the MANAGER message, and records SYSTEM_TRAY_REQUEST_DOCK messages; it embeds nothing.
+// the MANAGER message, records SYSTEM_TRAY_REQUEST_DOCK messages and embeds icons on request.
 #pragma once
 
 #include <chrono>
@@ -28,6 +28,9 @@ public:
     uint32_t Visual() const { return visual_; }
     // Waits for the next dock request; the window that asked, or 0 after `timeout`.
     uint32_t WaitForDockRequest(std::chrono::milliseconds timeout);
+    // Embeds `icon` as a tray does: into a socket window of its own at (x, y) on the screen,
+    // mapped, with XEMBED_EMBEDDED_NOTIFY.
+    bool Embed(uint32_t icon, int x, int y);
 
 private:
     xcb_connection_t* connection_ = nullptr;

@@ -196,6 +196,17 @@ bool XProbe::SendToRoot(uint32_t window, const std::string& type, const std::vec
     return xcb_flush(connection_) > 0;
 }
 
+std::optional<uint32_t> XProbe::RawPixel(uint32_t window, int x, int y) {
+    if (!Connected()) return std::nullopt;
+    auto reply = Own(xcb_get_image_reply(
+        connection_, xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, int16_t(x), int16_t(y), 1, 1, ~0u),
+        nullptr));
+    if (!reply || xcb_get_image_data_length(reply.get()) < 4) return std::nullopt;
+    uint32_t value;
+    std::memcpy(&value, xcb_get_image_data(reply.get()), 4);
+    return value;
+}
+
 uint32_t XProbe::RootVisual() const {
     if (!Connected()) return 0;
     return xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root_visual;

@@ -63,6 +63,8 @@ public:
     // Sends a 32-bit client message about `window` to the root window, as pagers and task bars
     // ask the window manager for things (_NET_CLOSE_WINDOW, _NET_ACTIVE_WINDOW).
     bool SendToRoot(uint32_t window, const std::string& type, const std::vector<uint32_t>& data);
+    // One pixel of a viewable window as the server stores it (ARGB for a 32-bit window).
+    std::optional<uint32_t> RawPixel(uint32_t window, int x, int y);
     // The root window's visual.
     uint32_t RootVisual() const;
     // The visual of a window.

@@ -13,7 +13,9 @@ namespace {
 // This executable, which hosts the tools when started with --tool-host (tool_host.cpp).
 std::string tool_host() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
 
-class ToolsE2E : public testing::Test {
+// The picks run under a click-to-focus window manager (openbox) and again under i3, whose
+// focus follows the mouse.
+class ToolsE2E : public testing::TestWithParam<WindowManager> {
 protected:
     // The patch: 200 by 200 pixels of 26 43 60 at (300, 300).
     static constexpr int kPatchX = 400, kPatchY = 400;
@@ -55,8 +57,8 @@ protected:
 
 // A click beside the awake eyedropper puts the colour under the pointer on the CLIPBOARD
 // selection, in the copy mode's form, and puts the eyedropper to sleep.
-TEST_F(ToolsE2E, EyedropperClickPutsTheColourOnTheClipboard) {
-    E2E_START_SESSION(session);
+TEST_P(ToolsE2E, EyedropperClickPutsTheColourOnTheClipboard) {
+    E2E_START_SESSION(session, .window_manager = GetParam());
     ASSERT_TRUE(StartPrograms(*session));
     struct Case {
         const char* mode;
@@ -80,8 +82,8 @@ TEST_F(ToolsE2E, EyedropperClickPutsTheColourOnTheClipboard) {
 
 // The awake magnifier stands 20 pixels beside the pointer and shows the patch under it, inside
 // its sunken frame; with click to quit on, a click on the desktop puts it to sleep.
-TEST_F(ToolsE2E, MagnifierShowsThePixelsUnderThePointerAndSleepsOnAClickElsewhere) {
-    E2E_START_SESSION(session);
+TEST_P(ToolsE2E, MagnifierShowsThePixelsUnderThePointerAndSleepsOnAClickElsewhere) {
+    E2E_START_SESSION(session, .window_manager = GetParam());
     ASSERT_TRUE(StartPrograms(*session));
     ASSERT_TRUE(host->Send("level 5"));
     ASSERT_TRUE(host->Send("ctq mag 1"));
@@ -109,6 +111,12 @@ TEST_F(ToolsE2E, MagnifierShowsThePixelsUnderThePointerAndSleepsOnAClickElsewher
         << host->Output();
     EXPECT_TRUE(Hidden(*session, "Magnifier"));
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, ToolsE2E,
+                         testing::Values(WindowManager::kOpenbox, WindowManager::kI3),
+                         [](const testing::TestParamInfo<WindowManager>& info) {
+                             return std::string(WindowManagerName(info.param));
+                         });
 
 }  // namespace
 }  // namespace e2e

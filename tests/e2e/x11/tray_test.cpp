@@ -88,6 +88,12 @@ TEST(X11Tray, IconsUseTheVisualTheTrayOffersAndAskAgainOfANewTray) {
     ASSERT_EQ(info.size(), 2u);
     EXPECT_EQ(info[0], 0u) << "XEmbed protocol version";
 
+    // Embedded, the icon draws opaque pixels into its 32-bit window.
+    ASSERT_TRUE(tray->Embed(icon, 300, 100));
+    ASSERT_TRUE(program.WaitForLine("moved Icon 300 100")) << program.Output();
+    EXPECT_TRUE(WaitFor([&] { return session->probe().RawPixel(icon, 8, 7) == 0xffe03030u; }))
+        << std::hex << session->probe().RawPixel(icon, 8, 7).value_or(0);
+
     // The tray goes and a plain one comes: the icon asks again, now with the screen's visual.
     tray.reset();
     auto plain = std::make_unique<FakeTray>(session->display(), false);
