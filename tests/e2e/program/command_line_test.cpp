@@ -46,6 +46,12 @@ TEST(ProgramCommandLine, TheLauncherTakesTheIconOutOfTheTrayAndPrintsTheUsage) {
     ProgramUnderTest launcher(*session, {Spyglint()}, false, "launcher");
     ASSERT_TRUE(launcher.Started());
     ASSERT_TRUE(Shown(*session, "Spyglint")) << launcher.Output();
+    // Fitted to its contents, wider and taller than the frame it was made with (331 x 151):
+    // as wide as the logo, with the rows above it.
+    auto frame = session->probe().Geometry(session->probe().FindWindowByName("Spyglint"));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->width, 320);
+    EXPECT_GT(frame->height, 170);
     // The item found this time: no first line, only the usage text.
     EXPECT_TRUE(WaitFor([&] { return launcher.Output() == kUsage; })) << launcher.Output();
     EXPECT_TRUE(WaitFor([&] { return !AnyIconWindow(*session); }));
