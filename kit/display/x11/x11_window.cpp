@@ -313,9 +313,13 @@ void X11Window::ResizeTo(float width, float height) {
     if (!fId) return;
     const int w = std::max(1, whole(width) + 1), h = std::max(1, whole(height) + 1);
     if (fDocked) {
-        // The slot stays the tray's; the content is centred in it again.
-        fWidth = w;
-        fHeight = h;
+        // The slot stays the tray's; the content is centred in it again, and the tray learns
+        // the size the icon would like.
+        fWidth = fAskedWidth = w;
+        fHeight = fAskedHeight = h;
+        fContentOffset = {(fSlotWidth - fWidth) / 2, (fSlotHeight - fHeight) / 2};
+        _WriteSizeHints();
+        fDisplay.Connection().Flush();
         return;
     }
     if (w == fWidth && h == fHeight && w == fAskedWidth && h == fAskedHeight) return;
