@@ -319,6 +319,8 @@ void X11Window::ResizeTo(float width, float height) {
         fHeight = fAskedHeight = h;
         fContentOffset = {(fSlotWidth - fWidth) / 2, (fSlotHeight - fHeight) / 2};
         _WriteSizeHints();
+        // The margins show the tray again; the kit presents the content anew after a resize.
+        xcb_clear_area(fDisplay.Connection().Raw(), 0, fId, 0, 0, 0, 0);
         fDisplay.Connection().Flush();
         return;
     }
