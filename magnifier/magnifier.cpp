@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/spyglint_messages.h"
+#include "kit/app/app_defs.h"
 #include "kit/app/message.h"
 #include "kit/app/message_runner.h"
 #include "kit/interface/bitmap.h"
@@ -34,6 +35,7 @@ void MagnifyView::SetMagnification(double level) {
     fCaptureHeight = std::min(float(double(b.bottom - b.top) / divisor), screen.Height());
     fCaptureRect.Set(b.left, b.top, b.left + fCaptureWidth, b.top + fCaptureHeight);
     fCaptureBitmap = std::make_unique<BBitmap>(fCaptureRect, B_RGB32, false, false);
+    fShownPixels.clear();  // whatever draws next draws the new bitmap
 }
 
 void MagnifyView::StartWatching() {
@@ -87,11 +89,18 @@ void MagnifyView::MouseMoved(BPoint where, uint32, const BMessage*) {
     Window()->MoveTo(left, top);
 
     fLastPosition = asHanded;
+    // The image is the capture stretched in a fixed frame: the same pixels draw the same image,
+    // and most refreshes under a resting pointer read what is already shown.
+    const auto* bits = static_cast<const uint8*>(fCaptureBitmap->Bits());
+    const size_t length = size_t(fCaptureBitmap->BitsLength());
+    if (fShownPixels.size() == length && std::equal(bits, bits + length, fShownPixels.begin()))
+        return;
+    fShownPixels.assign(bits, bits + length);
     Invalidate();
 }
 
 void MagnifyView::_checkForShiftKey(BPoint* where) {
-    if ((modifiers() & B_SHIFT_KEY) == 0) {
+    if ((_heldModifiers() & B_SHIFT_KEY) == 0) {
         fShiftLock = false;
         return;
     }
@@ -99,6 +108,15 @@ void MagnifyView::_checkForShiftKey(BPoint* where) {
         fShiftLock = true;
         fShiftAnchor = *where;
     }
+}
+
+// A pointer event carries the keys held when the pointer moved; only a refresh needs to ask.
+uint32 MagnifyView::_heldModifiers() const {
+    const BMessage* event = Window()->CurrentMessage();
+    int32 held;
+    if (event && event->what == B_MOUSE_MOVED && event->FindInt32("modifiers", &held) == B_OK)
+        return uint32(held);
+    return modifiers();
 }
 
 void MagnifyView::_snapToOrthogonal(BPoint* where) {

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "kit/app/messenger.h"
 #include "kit/interface/view.h"
@@ -19,7 +20,8 @@ class BMessageRunner;
 // centres its capture rectangle on the followed position (kept on the screen), reads those screen
 // pixels, moves its window kWindowOffset pixels right of and below the position (flipping to the
 // left of or above it near the right and bottom screen edges) and draws the pixels stretched over
-// the whole view inside a one-pixel sunken frame.
+// the whole view inside a one-pixel sunken frame. A read that brings the very pixels already
+// shown redraws nothing: under a resting pointer most refreshes find the screen unchanged.
 //
 // While shift is held the followed position is locked to the horizontal or vertical line through
 // the place where shift was first seen held: whichever axis the pointer has moved less along, a
@@ -77,6 +79,7 @@ public:
 private:
     // The pointer handling's steps, each working on the position in screen coordinates.
     void _checkForShiftKey(BPoint* where);
+    uint32 _heldModifiers() const;
     void _snapToOrthogonal(BPoint* where);
     void _positionMagnifyRect(BRect* screenFrame, BPoint* where);
     // The whole pixels a read takes, in screen coordinates.
@@ -91,6 +94,8 @@ private:
     float fCaptureHeight = -1;
     BRect fCaptureRect;
     std::unique_ptr<BBitmap> fCaptureBitmap;  // made for the capture size
+    // The capture's pixels as last drawn: a read that brings the same pixels redraws nothing.
+    std::vector<uint8> fShownPixels;
     BPoint fLastPosition;  // as last handed to MouseMoved, in view coordinates
     double fMagnification = kInitialMagnification;
 };

@@ -404,6 +404,25 @@ TEST_F(MagnifierTest, WindowSizeMessagesResizeAndTheCaptureFollows) {
     EXPECT_EQ(CaptureWidth(), 12) << "resized while asleep";
 }
 
+// A resize that keeps the capture's pixels (201 and 202 pixels wide at level 3 both read 68 by
+// 68) under a resting pointer: the resize draws the new, still empty bitmap, so the next read
+// must draw again although it brings the very pixels shown before the resize.
+TEST_F(MagnifierTest, AResizeThatKeepsTheCapturesPixelsShowsTheScreenAgain) {
+    SetLevel(3);
+    SetWindowSize(BRect(0, 0, 200, 200));
+    Wake();
+    ASSERT_TRUE(Follow(BPoint(400, 300), BPoint(420, 320)));
+    auto showsPointer = [&] {
+        BPoint middle = Shown(101, 101);
+        return std::abs(middle.x - 400) <= 2 && std::abs(middle.y - 300) <= 2;
+    };
+    ASSERT_TRUE(wait_for(showsPointer, {tool}));
+
+    SetWindowSize(BRect(0, 0, 201, 201));
+    ASSERT_TRUE(wait_for([&] { return Info().frame.Width() == 201; }, {tool}));
+    EXPECT_TRUE(wait_for(showsPointer, {tool})) << Shown(101, 101).x << "," << Shown(101, 101).y;
+}
+
 // What a person sees: the magnifier at level 5 over a checkered desktop, in a sunken frame (dark
 // left and top, light bottom and right), the 21 by 21 pixels around the pointer stretched over
 // its 101 by 101 pixels. The picture is left in the build folder's "screenshots".
