@@ -98,6 +98,8 @@ private:
     // Events (event thread, fLock held unless said).
     void _OnConfigure(const xcb_configure_notify_event_t* event);
     void _OnReparent(const xcb_reparent_notify_event_t* event);
+    // A docked window's slot is its size on the server; the content is centred in it.
+    void _AdoptSlot();
     void _OnButton(const xcb_button_press_event_t* event, bool pressed);
     void _OnMotion(int eventX, int eventY, int rootX, int rootY, uint16_t state, xcb_timestamp_t time);
     void _OnKey(const xcb_key_press_event_t* event, bool pressed);

@@ -129,14 +129,23 @@ void X11Window::_OnConfigure(const xcb_configure_notify_event_t* event) {
     }
 }
 
+void X11Window::_AdoptSlot() {
+    // The window may already have the size of a slot: a tray that went away left it as large as
+    // it had made it, and a new tray that gives the same slot sends no ConfigureNotify.
+    X11Connection& x = fDisplay.Connection();
+    Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(x.Raw(), xcb_get_geometry(x.Raw(), fId), nullptr));
+    fSlotWidth = geometry ? geometry->width : fWidth;
+    fSlotHeight = geometry ? geometry->height : fHeight;
+    fContentOffset = {(fSlotWidth - fWidth) / 2, (fSlotHeight - fHeight) / 2};
+}
+
 void X11Window::_OnReparent(const xcb_reparent_notify_event_t* event) {
     fParent = event->parent;
     const xcb_window_t root = fDisplay.Connection().Root();
     if (fDockWanted && event->parent != root && !fDocked) {
         fDocked = true;
-        fSlotWidth = fWidth;
-        fSlotHeight = fHeight;
-        fContentOffset = {0, 0};
+        _AdoptSlot();
         BMessage* changed = new BMessage(kMsgTrayDockChanged);
         changed->AddBool("docked", true);
         _Post(changed);
@@ -324,8 +333,7 @@ void X11Window::_OnClientMessage(const xcb_client_message_event_t* event) {
     } else if (event->type == x[Atom::_XEMBED] && event->data.data32[1] == kXEmbedEmbeddedNotify) {
         if (fDockWanted && !fDocked) {
             fDocked = true;
-            fSlotWidth = fWidth;
-            fSlotHeight = fHeight;
+            _AdoptSlot();
             BMessage* changed = new BMessage(kMsgTrayDockChanged);
             changed->AddBool("docked", true);
             _Post(changed);

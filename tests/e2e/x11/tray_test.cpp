@@ -41,6 +41,7 @@ TEST(X11Tray, TheIconDocksAndDocksAgainAfterThePanelRestarts) {
     const std::string place = "moved Icon " + std::to_string(slot->x + (slot->width - 16) / 2) + " " +
                               std::to_string(slot->y + (slot->height - 15) / 2);
     EXPECT_TRUE(program.WaitForLine(place)) << place << "\n" << program.Output();
+    const int placedBefore = program.CountLines(place);
 
     // The panel goes: the icon must not stand on the desktop by itself.
     session->StopTray();
@@ -52,7 +53,16 @@ TEST(X11Tray, TheIconDocksAndDocksAgainAfterThePanelRestarts) {
     // A new panel: the icon docks again.
     std::string why;
     ASSERT_TRUE(session->StartTray(&why)) << why;
-    EXPECT_TRUE(WaitFor([&] { return Docked(*session, icon = IconWindow(*session)); })) << program.Output();
+    ASSERT_TRUE(WaitFor([&] { return Docked(*session, icon = IconWindow(*session)); })) << program.Output();
+
+    // Centred in its new slot too, also when the new panel gives a slot of the size the old one
+    // had left the window with (and so sends no ConfigureNotify).
+    slot = session->probe().Geometry(icon);
+    ASSERT_TRUE(slot);
+    const std::string again = "moved Icon " + std::to_string(slot->x + (slot->width - 16) / 2) + " " +
+                              std::to_string(slot->y + (slot->height - 15) / 2);
+    EXPECT_TRUE(WaitFor([&] { return program.CountLines(again) > (again == place ? placedBefore : 0); }))
+        << again << "\n" << program.Output();
 }
 
 TEST(X11Tray, WithoutAPanelTheIconSaysSoAndDocksWhenOneAppears) {
