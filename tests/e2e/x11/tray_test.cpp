@@ -56,13 +56,16 @@ TEST(X11Tray, TheIconDocksAndDocksAgainAfterThePanelRestarts) {
     ASSERT_TRUE(WaitFor([&] { return Docked(*session, icon = IconWindow(*session)); })) << program.Output();
 
     // Centred in its new slot too, also when the new panel gives a slot of the size the old one
-    // had left the window with (and so sends no ConfigureNotify).
-    slot = session->probe().Geometry(icon);
-    ASSERT_TRUE(slot);
-    const std::string again = "moved Icon " + std::to_string(slot->x + (slot->width - 16) / 2) + " " +
-                              std::to_string(slot->y + (slot->height - 15) / 2);
-    EXPECT_TRUE(WaitFor([&] { return program.CountLines(again) > (again == place ? placedBefore : 0); }))
-        << again << "\n" << program.Output();
+    // had left the window with (and so sends no ConfigureNotify). The panel may still be sizing
+    // the slot: the place is worked out again each time.
+    std::string again;
+    EXPECT_TRUE(WaitFor([&] {
+        slot = session->probe().Geometry(icon);
+        if (!slot) return false;
+        again = "moved Icon " + std::to_string(slot->x + (slot->width - 16) / 2) + " " +
+                std::to_string(slot->y + (slot->height - 15) / 2);
+        return program.CountLines(again) > (again == place ? placedBefore : 0);
+    })) << again << "\n" << program.Output();
 }
 
 TEST(X11Tray, WithoutAPanelTheIconSaysSoAndDocksWhenOneAppears) {
