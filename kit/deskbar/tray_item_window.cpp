@@ -5,12 +5,18 @@
 
 #include "kit/app/app_defs.h"
 #include "kit/app/message.h"
+#include "kit/app/message_runner.h"
+#include "kit/app/messenger.h"
 #include "kit/display/display.h"
 #include "kit/interface/bitmap.h"
 #include "kit/interface/color_utils.h"
 #include "kit/interface/view.h"
 
 namespace {
+
+constexpr uint32 kMsgLookAgain = 'ktbg';
+constexpr bigtime_t kLookAgainInterval = 500000;
+constexpr int32 kLookAgainCount = 4;
 
 BRect window_frame(const BView* item) {
     const BRect bounds = item->Bounds();
@@ -73,7 +79,11 @@ bool TrayItemWindow::QuitRequested() { return true; }
 
 void TrayItemWindow::MessageReceived(BMessage* message) {
     if (message->what == kit::kMsgTrayDockChanged) {
-        _DockChanged(message->GetBool("docked", false));
+        _DockChanged(*message);
+        return;
+    }
+    if (message->what == kMsgLookAgain) {
+        if (fDocked) _FollowTrayBackground();
         return;
     }
     BWindow::MessageReceived(message);
@@ -83,11 +93,17 @@ void TrayItemWindow::FrameMoved(BPoint) {
     if (fDocked) _FollowTrayBackground();
 }
 
-void TrayItemWindow::_DockChanged(bool docked) {
+void TrayItemWindow::_DockChanged(const BMessage& message) {
+    const bool docked = message.GetBool("docked", false);
     fDocked = docked;
     if (docked) {
+        // The slot's margins are the window's own pixels, not the tray's: the ring goes round
+        // the slot.
+        if (message.FindRect("slot", &fSlot) != B_OK) fSlot = BRect();
         fHasDocked = true;
         _FollowTrayBackground();
+        fLookAgain = std::make_unique<BMessageRunner>(BMessenger(this), BMessage(kMsgLookAgain),
+                                                      kLookAgainInterval, kLookAgainCount);
         if (IsHidden()) Show();
         return;
     }
@@ -98,7 +114,11 @@ void TrayItemWindow::_DockChanged(bool docked) {
 
 void TrayItemWindow::_FollowTrayBackground() {
     rgb_color color;
-    if (!ring_color(Frame(), &color) || color == fBackground->ViewColor()) return;
+    BRect around = Frame();
+    if (fSlot.IsValid())
+        around = BRect(around.left + fSlot.left, around.top + fSlot.top, around.left + fSlot.right,
+                       around.top + fSlot.bottom);
+    if (!ring_color(around, &color) || color == fBackground->ViewColor()) return;
     fBackground->SetViewColor(color);
     fBackground->Invalidate();
 }

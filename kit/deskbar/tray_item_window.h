@@ -1,8 +1,10 @@
 // TrayItemWindow: the window that holds one tray item's view in the desktop's tray.
 //
 // The item's view stands at the window's top-left, as large as the window, under a view whose
-// colour is the tray's background: the colour the screen shows most around the window, read again
-// whenever the window docks or moves. An item that draws its parent's colour (as tray items do)
+// colour is the tray's background: the colour the screen shows most around the tray's slot (the
+// window where the tray gives it no larger one), read again whenever the window docks or moves,
+// and a few times in the seconds after docking (a panel making room for the icon may not have
+// painted itself yet). An item that draws its parent's colour (as tray items do)
 // therefore blends into a light panel and a dark one alike. The window's contents are opaque, so
 // this stands in for transparency also on trays that would composite their icons.
 //
@@ -12,8 +14,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "kit/interface/window.h"
+
+class BMessageRunner;
 
 class TrayItemWindow : public BWindow {
 public:
@@ -31,12 +36,14 @@ public:
     void FrameMoved(BPoint where) override;
 
 private:
-    void _DockChanged(bool docked);
+    void _DockChanged(const BMessage& message);
     void _FollowTrayBackground();
 
     BView* fBackground;  // owned by the window
     const bool fPersistent;
     bool fDocked = false;
     bool fHasDocked = false;
+    BRect fSlot;  // the tray's slot in the window's coordinates; invalid: the window's bounds
     std::function<void()> fWhenGone;
+    std::unique_ptr<BMessageRunner> fLookAgain;
 };

@@ -33,7 +33,9 @@
 //   B_QUIT_REQUESTED     the user asked to close the window.
 //   B_ZOOM               the user asked to zoom (maximize) it; the window decides what to do.
 //   kMsgTrayDockChanged  "docked" (bool): the tray took the window in, or let it go (the tray
-//                        went away); an undocked window is hidden.
+//                        went away); an undocked window is hidden. Where the tray's slot is
+//                        larger than the content, "slot" (BRect): the slot in the content's
+//                        coordinates; sent again, docked, whenever the slot changes.
 // Moves and resizes are reported for every change of the frame, including those the window asked
 // for itself, so that the window always learns where it really stands; a request that changes
 // nothing is not reported.

@@ -39,6 +39,10 @@ inline uint32_t from8(uint32_t value, const Channel& c) {
     return (v << c.shift) & c.mask;
 }
 
+inline uint32_t server_pixel(uint32_t kit, const Channel& r, const Channel& g, const Channel& b, uint32_t alpha) {
+    return from8((kit >> 16) & 0xff, r) | from8((kit >> 8) & 0xff, g) | from8(kit & 0xff, b) | alpha;
+}
+
 inline uint32_t load(const uint8_t* p, int bytes, bool big) {
     uint32_t v = 0;
     if (big)
@@ -87,12 +91,13 @@ void from_kit_row(const PixelFormat& format, const uint32_t* source, uint8_t* ta
     const Channel r = channel_of(format.redMask), g = channel_of(format.greenMask),
                   b = channel_of(format.blueMask);
     const int bytes = format.BytesPerPixel();
-    for (int i = 0; i < count; ++i, target += bytes) {
-        uint32_t k = source[i];
-        uint32_t p = from8((k >> 16) & 0xff, r) | from8((k >> 8) & 0xff, g) | from8(k & 0xff, b) |
-                     format.alphaMask;
-        store(target, bytes, format.bigEndian, p);
-    }
+    for (int i = 0; i < count; ++i, target += bytes)
+        store(target, bytes, format.bigEndian, server_pixel(source[i], r, g, b, format.alphaMask));
+}
+
+uint32_t pixel_value(const PixelFormat& format, uint32_t kitPixel) {
+    return server_pixel(kitPixel, channel_of(format.redMask), channel_of(format.greenMask),
+                        channel_of(format.blueMask), format.alphaMask);
 }
 
 }  // namespace kit::x11

@@ -34,5 +34,7 @@ struct PixelFormat {
 void to_kit_row(const PixelFormat& format, const uint8_t* source, uint32_t* target, int count);
 // `count` kit pixels into server pixels; every alpha bit of the format is set (opaque).
 void from_kit_row(const PixelFormat& format, const uint32_t* source, uint8_t* target, int count);
+// One kit pixel as the server's pixel value (for a GC's foreground), opaque like from_kit_row.
+uint32_t pixel_value(const PixelFormat& format, uint32_t kitPixel);
 
 }  // namespace kit::x11

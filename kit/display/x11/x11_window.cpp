@@ -117,6 +117,7 @@ bool X11Window::_CreateX(xcb_visualid_t visual, uint8_t depth, xcb_colormap_t co
     fColormap = colormap;
     fParent = x.Root();
     fGC = xcb_generate_id(c);
+    fMarginPixel.reset();
     const uint32_t noExposures = 0;
     xcb_create_gc(c, fGC, fId, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
     _WriteAllProperties();
@@ -319,8 +320,8 @@ void X11Window::ResizeTo(float width, float height) {
         fHeight = fAskedHeight = h;
         fContentOffset = {(fSlotWidth - fWidth) / 2, (fSlotHeight - fHeight) / 2};
         _WriteSizeHints();
-        // The margins show the tray again; the kit presents the content anew after a resize.
-        xcb_clear_area(fDisplay.Connection().Raw(), 0, fId, 0, 0, 0, 0);
+        // The margins are painted again; the kit presents the content anew after a resize.
+        _PaintMargins(0, 0, fSlotWidth, fSlotHeight);
         fDisplay.Connection().Flush();
         return;
     }

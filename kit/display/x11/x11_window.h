@@ -94,12 +94,16 @@ private:
     bool _EnsurePixmap(int width, int height);
     void _CopyToWindow(int x, int y, int width, int height);
     void _PaintExposed(int x, int y, int width, int height);
+    // Paints part of a docked window's slot as its margins: see fMarginPixel.
+    void _PaintMargins(int x, int y, int width, int height);
 
     // Events (event thread, fLock held unless said).
     void _OnConfigure(const xcb_configure_notify_event_t* event);
     void _OnReparent(const xcb_reparent_notify_event_t* event);
     // A docked window's slot is its size on the server; the content is centred in it.
     void _AdoptSlot();
+    // Tells the kit of docking or undocking, with the slot when docked.
+    void _PostDockChanged();
     void _OnButton(const xcb_button_press_event_t* event, bool pressed);
     void _OnMotion(int eventX, int eventY, int rootX, int rootY, uint16_t state, xcb_timestamp_t time);
     void _OnKey(const xcb_key_press_event_t* event, bool pressed);
@@ -163,6 +167,10 @@ private:
     bool fRedock = false;
     Point fContentOffset;      // where the content stands inside the tray's slot
     int fSlotWidth = 0, fSlotHeight = 0;
+    // With the screen's visual, a tray may paint nothing under its icons (the slot has no
+    // background of its own), so margins left to the server would keep whatever stood there:
+    // they take the colour of the content's top-left pixel instead, for a tray item the tray's.
+    std::optional<uint32_t> fMarginPixel;  // the GC's foreground while set
     uint16_t fPressedState = 0;
     // Multiple clicks.
     xcb_timestamp_t fLastPressTime = 0;

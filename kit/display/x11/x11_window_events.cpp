@@ -104,8 +104,10 @@ std::optional<X11Window::Point> X11Window::_QueryOrigin() {
 }
 
 void X11Window::_OnConfigure(const xcb_configure_notify_event_t* event) {
+    bool slotChanged = false;
     if (fDocked) {
         // The tray gives the slot; the content keeps its size and stands in the slot's middle.
+        slotChanged = event->width != fSlotWidth || event->height != fSlotHeight;
         fSlotWidth = event->width;
         fSlotHeight = event->height;
         fContentOffset = {(fSlotWidth - fWidth) / 2, (fSlotHeight - fHeight) / 2};
@@ -127,6 +129,7 @@ void X11Window::_OnConfigure(const xcb_configure_notify_event_t* event) {
     } else if (auto origin = _QueryOrigin()) {
         _UpdatePosition(*origin);
     }
+    if (slotChanged) _PostDockChanged();
 }
 
 void X11Window::_AdoptSlot() {
@@ -143,12 +146,10 @@ void X11Window::_AdoptSlot() {
 void X11Window::_OnReparent(const xcb_reparent_notify_event_t* event) {
     fParent = event->parent;
     const xcb_window_t root = fDisplay.Connection().Root();
+    const bool wasDocked = fDocked;
     if (fDockWanted && event->parent != root && !fDocked) {
         fDocked = true;
         _AdoptSlot();
-        BMessage* changed = new BMessage(kMsgTrayDockChanged);
-        changed->AddBool("docked", true);
-        _Post(changed);
     } else if (fDocked && event->parent == root) {
         // The tray went away and handed the icon back to the root (its save-set): it must not
         // stand on the desktop by itself. It docks again when a tray appears, if it asked to.
@@ -157,11 +158,21 @@ void X11Window::_OnReparent(const xcb_reparent_notify_event_t* event) {
         xcb_unmap_window(fDisplay.Connection().Raw(), fId);
         fShown = false;
         if (!fRedock) fDockWanted = false;
-        BMessage* changed = new BMessage(kMsgTrayDockChanged);
-        changed->AddBool("docked", false);
-        _Post(changed);
     }
+    // The kit hears where the window now stands before it hears of the docking: a tray item
+    // reads the tray's colour around its frame then.
     if (auto origin = _QueryOrigin()) _UpdatePosition(*origin);
+    if (fDocked != wasDocked) _PostDockChanged();
+}
+
+void X11Window::_PostDockChanged() {
+    BMessage* changed = new BMessage(kMsgTrayDockChanged);
+    changed->AddBool("docked", fDocked);
+    if (fDocked)
+        changed->AddRect("slot", BRect(float(-fContentOffset.x), float(-fContentOffset.y),
+                                       float(fSlotWidth - fContentOffset.x - 1),
+                                       float(fSlotHeight - fContentOffset.y - 1)));
+    _Post(changed);
 }
 
 void X11Window::_UpdatePosition(Point windowOrigin) {
@@ -334,9 +345,7 @@ void X11Window::_OnClientMessage(const xcb_client_message_event_t* event) {
         if (fDockWanted && !fDocked) {
             fDocked = true;
             _AdoptSlot();
-            BMessage* changed = new BMessage(kMsgTrayDockChanged);
-            changed->AddBool("docked", true);
-            _Post(changed);
+            _PostDockChanged();
         }
     }
 }

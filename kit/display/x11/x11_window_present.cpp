@@ -79,6 +79,14 @@ void X11Window::Present(const BBitmap& backBuffer, BRect area) {
         }
     }
     _CopyToWindow(r.left, r.top, w, h);
+    if (fDocked && !fColormap) {
+        const uint32_t margin = pixel_value(fFormat, *static_cast<const uint32_t*>(backBuffer.Bits()));
+        if (margin != fMarginPixel) {
+            fMarginPixel = margin;
+            xcb_change_gc(c, fGC, XCB_GC_FOREGROUND, &margin);
+            _PaintExposed(0, 0, fSlotWidth, fSlotHeight);
+        }
+    }
     if (sent) fPresentFence = xcb_get_input_focus(c);
     x.Flush();
 }
@@ -90,16 +98,25 @@ void X11Window::_CopyToWindow(int x, int y, int width, int height) {
 }
 
 void X11Window::_PaintExposed(int x, int y, int width, int height) {
-    // Window coordinates to content coordinates, cut to what the pixmap holds; the margins of a
-    // tray slot are the server's to paint (the window's background).
+    // Window coordinates to content coordinates, cut to what the pixmap holds.
     int left = std::max(x - fContentOffset.x, 0), top = std::max(y - fContentOffset.y, 0);
     int right = std::min(x - fContentOffset.x + width, fPixmapWidth);
     int bottom = std::min(y - fContentOffset.y + height, fPixmapHeight);
-    if (fDocked) xcb_clear_area(fDisplay.Connection().Raw(), 0, fId, int16_t(x), int16_t(y), uint16_t(width),
-                                uint16_t(height));
+    if (fDocked) _PaintMargins(x, y, width, height);
     if (right <= left || bottom <= top) return;
     _CopyToWindow(left, top, right - left, bottom - top);
     fDisplay.Connection().Flush();
+}
+
+void X11Window::_PaintMargins(int x, int y, int width, int height) {
+    xcb_connection_t* c = fDisplay.Connection().Raw();
+    if (!fMarginPixel) {
+        // The window's background: transparent with the tray's visual, the tray's own otherwise.
+        xcb_clear_area(c, 0, fId, int16_t(x), int16_t(y), uint16_t(width), uint16_t(height));
+        return;
+    }
+    const xcb_rectangle_t area{int16_t(x), int16_t(y), uint16_t(width), uint16_t(height)};
+    xcb_poly_fill_rectangle(c, fId, fGC, 1, &area);
 }
 
 }  // namespace kit::x11

@@ -132,6 +132,42 @@ TEST(ProgramTrayItem, OkayInTheSettingsWindowSavesTheFile) {
     }));
 }
 
+// Whether the margins of the docked icon's slot (its top and bottom rows: the panel gives a slot
+// taller than the picture) show the colour the icon stands on, the one at the picture's
+// transparent top-left corner, rather than what the slot held before.
+bool MarginsMatchTheIcon(XSession& session, std::string* seen) {
+    const uint32_t icon = DockedIcon(session);
+    auto slot = icon ? session.probe().Geometry(icon) : std::nullopt;
+    auto screen = session.probe().GrabRoot();
+    if (!slot || !screen) return false;
+    const uint32_t ground = screen->At(slot->x, slot->y + (slot->height - 16) / 2);
+    std::ostringstream out;
+    out << std::hex << "icon on " << ground << ", differing:";
+    bool match = true;
+    for (int y : {0, slot->height - 1}) {
+        for (int x = 0; x < slot->width; ++x) {
+            const uint32_t pixel = screen->At(slot->x + x, slot->y + y);
+            if (pixel == ground) continue;
+            out << std::dec << " (" << x << "," << y << ")=" << std::hex << pixel;
+            match = false;
+        }
+    }
+    *seen = out.str();
+    return match;
+}
+
+TEST(ProgramTrayItem, TheSlotAroundTheIconShowsWhatTheIconStandsOnAlsoWhenItReplacesAnother) {
+    E2E_START_SESSION(session);
+    std::string seen;
+    for (int round = 0; round < 2; ++round) {  // the second icon takes the place of the first
+        AddToTray(*session);
+        auto slot = session->probe().Geometry(DockedIcon(*session));
+        ASSERT_TRUE(slot);
+        ASSERT_GT(slot->height, 17) << "the panel gives the icon a slot taller than its picture";
+        EXPECT_TRUE(WaitFor([&] { return MarginsMatchTheIcon(*session, &seen); })) << seen;
+    }
+}
+
 TEST(ProgramTrayItem, RemoveFromTrayEndsTheItem) {
     E2E_START_SESSION(session);
     AddToTray(*session);

@@ -41,6 +41,14 @@ TEST_P(PixelFormatRows, ServerRowsReadAsKitPixelsAndBack) {
     std::vector<uint8_t> back(layout.bytes.size(), 0xee);
     from_kit_row(layout.format, layout.kit.data(), back.data(), count);
     EXPECT_EQ(back, layout.bytes);
+
+    // The first pixel as one value, as a GC's foreground takes it.
+    const PixelFormat& f = layout.format;
+    const int bytes = f.BytesPerPixel();
+    uint32_t stored = 0;
+    for (int i = 0; i < bytes; ++i)
+        stored |= uint32_t(layout.bytes[size_t(i)]) << (8 * (f.bigEndian ? bytes - 1 - i : i));
+    EXPECT_EQ(pixel_value(f, layout.kit[0]), stored & (f.redMask | f.greenMask | f.blueMask | f.alphaMask));
 }
 
 INSTANTIATE_TEST_SUITE_P(
