@@ -245,6 +245,7 @@ TEST_F(EyedropperTest, WakesWithTheLastColourAndReportsEverySleep) {
     EXPECT_TRUE(ReportsReach(2));
 
     display().MovePointer(kBlack);  // unseen: the window is hidden
+    Settle();                       // the move is over before the wake
     Wake();
     Settle();
     EXPECT_EQ(Swatch(), make_color(255, 255, 255));
