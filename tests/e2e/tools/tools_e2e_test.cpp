@@ -2,6 +2,7 @@
 // clicked through the XTEST device, the windows' places asked of the server, the screen grabbed
 // from the root window and the clipboard read with xclip. A patch window of a known colour
 // (the kit's test program) stands under the pointer.
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -31,12 +32,15 @@ protected:
     }
 
     // Where the window of that title stands, once the server shows it there.
-    bool ShownAt(XSession& session, const char* title, int x, int y) {
+    // Within `slack` pixels of it: i3 may offset a floating window's first place by its border
+    // until the tool's next move lands exactly.
+    bool ShownAt(XSession& session, const char* title, int x, int y, int slack = 0) {
         return WaitFor([&] {
             XProbe& probe = session.probe();
             uint32_t window = probe.FindWindowByName(title);
             auto place = window ? probe.Geometry(window) : std::nullopt;
-            return place && place->viewable && place->x == x && place->y == y;
+            return place && place->viewable && std::abs(place->x - x) <= slack &&
+                   std::abs(place->y - y) <= slack;
         });
     }
     bool Hidden(XSession& session, const char* title) {
@@ -70,7 +74,11 @@ TEST_P(ToolsE2E, EyedropperClickPutsTheColourOnTheClipboard) {
         ASSERT_TRUE(host->Send(c.mode));
         ASSERT_TRUE(host->Send("wake eye"));
         ASSERT_TRUE(session->MovePointer(kPatchX, kPatchY));
-        ASSERT_TRUE(ShownAt(*session, "Eyedropper", kPatchX + 17, kPatchY + 17)) << host->Output();
+        // Where it stands matters less here than what it picks (placement is checked exactly
+        // under openbox).
+        const int slack = GetParam() == WindowManager::kI3 ? 4 : 0;
+        ASSERT_TRUE(ShownAt(*session, "Eyedropper", kPatchX + 17, kPatchY + 17, slack))
+            << host->Output();
         ASSERT_TRUE(session->Click());
         ++sleeps;
         ASSERT_TRUE(WaitFor([&] { return host->CountLines("closed eyedropper") == sleeps; }))
