@@ -140,13 +140,14 @@ bool MarginsMatchTheIcon(XSession& session, std::string* seen) {
     auto slot = icon ? session.probe().Geometry(icon) : std::nullopt;
     auto screen = session.probe().GrabRoot();
     if (!slot || !screen) return false;
-    const uint32_t ground = screen->At(slot->x, slot->y + (slot->height - 16) / 2);
+    const WindowGeometry place = *slot;
+    const uint32_t ground = screen->At(place.x, place.y + (place.height - 16) / 2);
     std::ostringstream out;
     out << std::hex << "icon on " << ground << ", differing:";
     bool match = true;
-    for (int y : {0, slot->height - 1}) {
-        for (int x = 0; x < slot->width; ++x) {
-            const uint32_t pixel = screen->At(slot->x + x, slot->y + y);
+    for (int y : {0, place.height - 1}) {
+        for (int x = 0; x < place.width; ++x) {
+            const uint32_t pixel = screen->At(place.x + x, place.y + y);
             if (pixel == ground) continue;
             out << std::dec << " (" << x << "," << y << ")=" << std::hex << pixel;
             match = false;
