@@ -15,6 +15,7 @@
 #include "kit/app/looper.h"
 #include "kit/app/message.h"
 #include "kit/support/thread.h"
+#include "tests/support/poll.h"
 
 namespace looper_testing {
 
@@ -154,12 +155,7 @@ inline BMessage numbered(uint32 what, int32 i) {
 
 // For states that nothing signals (a runner's schedule): true once `condition` holds.
 inline bool wait_until(const std::function<bool()>& condition, bigtime_t timeout = kTimeout) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(timeout);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
+    return testing_support::poll_until(condition, timeout);
 }
 
 }  // namespace looper_testing

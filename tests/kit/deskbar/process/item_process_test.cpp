@@ -27,6 +27,7 @@
 #include "kit/storage/entry_ref.h"
 #include "tests/kit/deskbar/desktop_exec_parser.h"
 #include "tests/kit/deskbar/process/item_process_support.h"
+#include "tests/support/poll.h"
 
 // An item whose archive says how it behaves in its process: "plain"; "remove-self", which removes
 // itself from the tray as soon as its window runs; "hang", whose window never manages to end.
@@ -78,14 +79,9 @@ namespace {
 
 constexpr bigtime_t kTimeout = 20000000;
 
-// Polls `condition` until it holds or `timeout` passes (these tests open no display to wait on).
+// Processes end without telling the test: poll (these tests open no display to wait on).
 bool wait_until(const std::function<bool()>& condition, bigtime_t timeout = kTimeout) {
-    const bigtime_t deadline = system_time() + timeout;
-    while (!condition()) {
-        if (system_time() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return testing_support::poll_until(condition, timeout, std::chrono::milliseconds(2));
 }
 
 // Gone, or a zombie that nothing runs in any more (a container's init may not reap it).
