@@ -100,7 +100,7 @@ void MagnifyView::MouseMoved(BPoint where, uint32, const BMessage*) {
 }
 
 void MagnifyView::_checkForShiftKey(BPoint* where) {
-    if ((_heldModifiers() & B_SHIFT_KEY) == 0) {
+    if ((modifiers() & B_SHIFT_KEY) == 0) {
         fShiftLock = false;
         return;
     }
@@ -108,15 +108,6 @@ void MagnifyView::_checkForShiftKey(BPoint* where) {
         fShiftLock = true;
         fShiftAnchor = *where;
     }
-}
-
-// A pointer event carries the keys held when the pointer moved; only a refresh needs to ask.
-uint32 MagnifyView::_heldModifiers() const {
-    const BMessage* event = Window()->CurrentMessage();
-    int32 held;
-    if (event && event->what == B_MOUSE_MOVED && event->FindInt32("modifiers", &held) == B_OK)
-        return uint32(held);
-    return modifiers();
 }
 
 void MagnifyView::_snapToOrthogonal(BPoint* where) {

@@ -79,7 +79,6 @@ public:
 private:
     // The pointer handling's steps, each working on the position in screen coordinates.
     void _checkForShiftKey(BPoint* where);
-    uint32 _heldModifiers() const;
     void _snapToOrthogonal(BPoint* where);
     void _positionMagnifyRect(BRect* screenFrame, BPoint* where);
     // The whole pixels a read takes, in screen coordinates.

@@ -274,6 +274,10 @@ status_t BLooper::_Post(BMessage* message, BHandler* handler, BHandler* replyTo,
     return deliver_message(to, *message, request);
 }
 
+bool BLooper::_HasQueued(uint32 what, BHandler* handler) const {
+    return fPort->HasQueued(what, handler ? handler->_Token() : BMessenger::kPreferredToken);
+}
+
 void BLooper::_PostFront(BMessage* message) {
     auto copy = std::make_unique<BMessage>(*message);
     auto delivery = std::make_shared<message_delivery>();

@@ -123,6 +123,7 @@ protected:
     // Kit-internal, for BApplication, which runs its loop on the thread that calls Run().
     void _RunLoopHere();         // takes this thread as the looper's, returns when the loop ends
     void _PostFront(BMessage* message);  // queues ahead of everything already waiting
+    bool _HasQueued(uint32 what, BHandler* handler) const;  // one for `handler` waits in the queue
     void _StopAccepting();       // refuses further messages and deletes the queued ones
     void _InterruptLoop();       // makes the loop end after the current message
     bool _IsTerminating() const { return fTerminating.load(std::memory_order_acquire); }

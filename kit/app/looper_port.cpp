@@ -49,6 +49,14 @@ status_t LooperPort::Push(std::unique_ptr<BMessage>& message, bigtime_t timeout,
     return B_OK;
 }
 
+bool LooperPort::HasQueued(uint32 what, int32 target) const {
+    std::lock_guard<std::mutex> guard(fMutex);
+    for (const auto& message : fQueue) {
+        if (message->what == what && target_of(*message) == target) return true;
+    }
+    return false;
+}
+
 status_t LooperPort::PushFront(std::unique_ptr<BMessage> message) {
     std::unique_lock<std::mutex> guard(fMutex);
     if (!fAccepting) return B_BAD_PORT_ID;

@@ -42,6 +42,8 @@ public:
     // full the sender waits up to `timeout` (the looper's own thread never waits: B_WOULD_BLOCK).
     // B_BAD_PORT_ID once the port stopped accepting.
     status_t Push(std::unique_ptr<BMessage>& message, bigtime_t timeout, bool coalesce);
+    // Whether a message with this what and delivery target waits in the queue.
+    bool HasQueued(uint32 what, int32 target) const;
     // Queues ahead of everything waiting, ignoring the capacity.
     status_t PushFront(std::unique_ptr<BMessage> message);
 

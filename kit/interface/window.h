@@ -191,6 +191,7 @@ private:
     void _HandleDockChanged(BMessage* message);
     bool _ModalBlocks() const;
     BPoint _EventWhere(BMessage* message) const;
+    // After the window moved, the pointer views learn where the pointer is in the new frame.
     void _PostFreshPointer();
     void _NavigateFocus(bool forward);
 

@@ -161,15 +161,27 @@ void BWindow::_HandleMouseMoved(BMessage* message) {
     }
 }
 
+// A window that moves under a resting pointer changes where the pointer is in the window, so its
+// pointer views get a fresh pointer event. A move made while the window handles a pointer event
+// takes the pointer from that event, the latest the display reported, unless a later one is
+// already queued, which says it all itself.
 void BWindow::_PostFreshPointer() {
     if (_PointerViews().empty()) return;
-    kit::Display& display = kit::Display::Get();
-    BPoint screen = display.PointerPosition();
     BMessage moved(B_MOUSE_MOVED);
+    BPoint screen;
+    const BMessage* handled = _OnOwnThread() ? CurrentMessage() : nullptr;
+    if (handled && handled->what == B_MOUSE_MOVED && handled->FindPoint("screen_where", &screen) == B_OK) {
+        if (_HasQueued(B_MOUSE_MOVED, this)) return;
+        moved.AddInt32("buttons", handled->GetInt32("buttons", 0));
+        moved.AddInt32("modifiers", handled->GetInt32("modifiers", 0));
+    } else {
+        kit::Display& display = kit::Display::Get();
+        screen = display.PointerPosition();
+        moved.AddInt32("buttons", int32(display.PointerButtons()));
+        moved.AddInt32("modifiers", int32(display.Modifiers()));
+    }
     moved.AddPoint("where", screen - fFrame.LeftTop());
     moved.AddPoint("screen_where", screen);
-    moved.AddInt32("buttons", int32(display.PointerButtons()));
-    moved.AddInt32("modifiers", int32(display.Modifiers()));
     moved.AddInt64("when", system_time());
     if (fCoalesceMoves.load(std::memory_order_acquire))
         (void)PostCoalesced(&moved, this);

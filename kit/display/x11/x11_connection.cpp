@@ -6,6 +6,7 @@
 #include <vector>
 #include <xcb/shm.h>
 #include <xcb/xinput.h>
+#include "kit/display/x11/x11_xkb.h"
 
 namespace kit::x11 {
 
@@ -87,6 +88,7 @@ bool X11Connection::_Setup(std::string* whyNot) {
     // Ask for everything at once and collect the answers afterwards: one round trip, not fifty.
     xcb_prefetch_extension_data(fConnection, &xcb_shm_id);
     xcb_prefetch_extension_data(fConnection, &xcb_input_id);
+    xcb_prefetch_extension_data(fConnection, &xcb_xkb_id);
     std::vector<xcb_intern_atom_cookie_t> cookies;
     for (size_t i = 0; i < size_t(Atom::kCount); ++i) {
         const char* name = atom_name(Atom(i));
@@ -113,6 +115,13 @@ bool X11Connection::_Setup(std::string* whyNot) {
         Reply<xcb_input_xi_query_version_reply_t> version(xcb_input_xi_query_version_reply(
             fConnection, xcb_input_xi_query_version(fConnection, 2, 2), nullptr));
         if (version && version->major_version >= 2) fXInputOpcode = xi->major_opcode;
+    }
+    const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(fConnection, &xcb_xkb_id);
+    if (xkb && xkb->present) {
+        Reply<xcb_xkb_use_extension_reply_t> use(xcb_xkb_use_extension_reply(
+            fConnection, xcb_xkb_use_extension(fConnection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION),
+            nullptr));
+        if (use && use->supported) fXkbEventBase = xkb->first_event;
     }
     fMaxRequestBytes = xcb_get_maximum_request_length(fConnection) * 4;
     _FindVisuals();
@@ -161,6 +170,18 @@ void X11Connection::_FindVisuals() {
                 return;
             }
         }
+    }
+}
+
+void X11Connection::Sync() {
+    free(xcb_get_input_focus_reply(fConnection, xcb_get_input_focus(fConnection), nullptr));
+}
+
+void X11Connection::ReportQueuedErrors() {
+    if (!fRequestsOnly) return;
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(fConnection)) {
+        if ((event->response_type & ~0x80) == 0) Report(reinterpret_cast<xcb_generic_error_t*>(event), nullptr);
+        free(event);
     }
 }
 

@@ -71,6 +71,8 @@ public:
     bool HasShm() const { return fHasShm; }
     // The XInput 2 extension's major opcode (XGE events carry it), 0 when it is missing.
     uint8_t XInputOpcode() const { return fXInputOpcode; }
+    // The XKB extension's first event code (all its events share it), 0 when it is missing.
+    uint8_t XkbEventBase() const { return fXkbEventBase; }
     // The largest request, in bytes.
     uint32_t MaximumRequestBytes() const { return fMaxRequestBytes; }
 
@@ -82,6 +84,14 @@ public:
     void Report(const xcb_generic_error_t* error, const char* what);
     // Sends everything queued.
     void Flush() { xcb_flush(fConnection); }
+    // Waits until the server has handled every request sent so far (one round trip).
+    void Sync();
+
+    // A connection that only sends requests and reads their replies, and never has its events
+    // read by anybody, is marked so; its errors then queue up, and ReportQueuedErrors prints and
+    // drops them (it does nothing on a connection whose events a thread reads).
+    void MarkRequestsOnly() { fRequestsOnly = true; }
+    void ReportQueuedErrors();
 
     xcb_atom_t Intern(const char* name);
 
@@ -100,7 +110,9 @@ private:
     VisualChoice fArgbVisual;
     bool fHasShm = false;
     uint8_t fXInputOpcode = 0;
+    uint8_t fXkbEventBase = 0;
     uint32_t fMaxRequestBytes = 0;
+    bool fRequestsOnly = false;
 
     std::mutex fReportLock;
     std::set<std::tuple<int, int, int>> fReported;  // (error code, major, minor) already printed

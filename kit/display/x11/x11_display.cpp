@@ -8,6 +8,7 @@
 #include <vector>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xinput.h>
+#include "kit/display/x11/x11_xkb.h"
 
 #include "kit/app/application.h"
 #include "kit/app/clipboard_backend.h"
@@ -66,13 +67,19 @@ xcb_timestamp_t time_of(xcb_generic_event_t* event) {
 std::unique_ptr<X11Display> X11Display::Open(const char* displayName, std::string* whyNot) {
     std::unique_ptr<X11Connection> connection = X11Connection::Open(displayName, whyNot);
     if (!connection) return nullptr;
-    std::unique_ptr<X11Display> display(new X11Display(std::move(connection)));
+    std::string ignored;
+    std::unique_ptr<X11Connection> roundTrips = X11Connection::Open(connection->DisplayName().c_str(), &ignored);
+    if (roundTrips) roundTrips->MarkRequestsOnly();
+    std::unique_ptr<X11Display> display(new X11Display(std::move(connection), std::move(roundTrips)));
     if (!display->_Start(whyNot)) return nullptr;
     return display;
 }
 
-X11Display::X11Display(std::unique_ptr<X11Connection> connection)
-    : fConnection(std::move(connection)), fReader(*fConnection) {}
+X11Display::X11Display(std::unique_ptr<X11Connection> connection, std::unique_ptr<X11Connection> roundTrips)
+    : fConnection(std::move(connection)),
+      fOwnRoundTrips(std::move(roundTrips)),
+      fRoundTrips(fOwnRoundTrips ? fOwnRoundTrips.get() : fConnection.get()),
+      fReader(*fRoundTrips) {}
 
 bool X11Display::_Start(std::string* whyNot) {
     xcb_connection_t* c = fConnection->Raw();
@@ -90,6 +97,7 @@ bool X11Display::_Start(std::string* whyNot) {
     fTraySelection = fConnection->Intern(tray.c_str());
     _SelectRootEvents();
     _LoadKeyboard();
+    _TrackModifiers();
     fClipboard = std::make_unique<X11Clipboard>(*this);
     fEventThread = std::thread([this] { _EventLoop(); });
     return true;
@@ -129,6 +137,22 @@ void X11Display::_SelectRootEvents() {
                XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE;
     fConnection->Check(xcb_input_xi_select_events_checked(c, fConnection->Root(), 1, &raw.head),
                        "selecting raw input events");
+}
+
+void X11Display::_TrackModifiers() {
+    if (!fConnection->XkbEventBase()) return;
+    xcb_connection_t* c = fConnection->Raw();
+    // Changes first, then the state as it is: no change falls between the two.
+    const uint16_t state = XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
+    if (!fConnection->Check(
+            xcb_xkb_select_events_checked(c, XCB_XKB_ID_USE_CORE_KBD, state, 0, state, 0, 0, nullptr),
+            "selecting keyboard state events"))
+        return;
+    Reply<xcb_xkb_get_state_reply_t> reply(
+        xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr));
+    if (!reply) return;
+    fModifierState = reply->mods;
+    fModifiersTracked = true;
 }
 
 void X11Display::_LoadKeyboard() {
@@ -190,7 +214,7 @@ std::unique_ptr<NativeWindow> X11Display::CreateWindow(const NativeWindowParams&
 }
 
 BPoint X11Display::PointerPosition() {
-    xcb_connection_t* c = fConnection->Raw();
+    xcb_connection_t* c = fRoundTrips->Raw();
     Reply<xcb_query_pointer_reply_t> reply(
         xcb_query_pointer_reply(c, xcb_query_pointer(c, fConnection->Root()), nullptr));
     if (!reply) return BPoint(0, 0);
@@ -198,16 +222,20 @@ BPoint X11Display::PointerPosition() {
 }
 
 uint32 X11Display::PointerButtons() {
-    xcb_connection_t* c = fConnection->Raw();
+    xcb_connection_t* c = fRoundTrips->Raw();
     Reply<xcb_query_pointer_reply_t> reply(
         xcb_query_pointer_reply(c, xcb_query_pointer(c, fConnection->Root()), nullptr));
     return reply ? kit_buttons_of_state(reply->mask) : 0;
 }
 
 uint32 X11Display::Modifiers() {
-    // Asked of the server each time (one short round trip): right even while the pointer rests
-    // and however soon after a key the question comes.
-    xcb_connection_t* c = fConnection->Raw();
+    // The keyboard's state as its change events left it, whatever the pointer does; without the
+    // keyboard extension, asked of the server each time (one short round trip).
+    if (fModifiersTracked) {
+        std::lock_guard<std::mutex> lock(fKeyboardLock);
+        return kit_modifiers(fModifierState.load(std::memory_order_relaxed), fModifierLayout);
+    }
+    xcb_connection_t* c = fRoundTrips->Raw();
     Reply<xcb_query_pointer_reply_t> reply(
         xcb_query_pointer_reply(c, xcb_query_pointer(c, fConnection->Root()), nullptr));
     if (!reply) return fModifiers.load();
@@ -386,6 +414,11 @@ void X11Display::_Dispatch(xcb_generic_event_t* event) {
         _LoadKeyboard();
         return;
     }
+    if (type == fConnection->XkbEventBase() && type != 0) {
+        auto* state = reinterpret_cast<xcb_xkb_state_notify_event_t*>(event);
+        if (state->xkbType == XCB_XKB_STATE_NOTIFY) fModifierState.store(state->mods, std::memory_order_relaxed);
+        return;
+    }
     if (xcb_timestamp_t time = time_of(event)) NoteUserTime(time);
 
     xcb_window_t window = window_of(event);
@@ -425,6 +458,7 @@ void X11Display::_RootEvent(xcb_generic_event_t* event) {
     if (type == XCB_CONFIGURE_NOTIFY) {
         auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
         fConnection->SetScreenSize(configure->width, configure->height);
+        fRoundTrips->SetScreenSize(configure->width, configure->height);
         return;
     }
     if (type == XCB_CLIENT_MESSAGE) {

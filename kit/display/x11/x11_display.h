@@ -1,9 +1,11 @@
 // X11Display: the kit's display on an X server, through XCB.
 //
 // One connection and one event thread. The thread turns X events into the kit's messages and
-// hands them to the windows' ports; everything else (the windows' own requests, screen reads,
-// the clipboard's transfers) is sent from the calling thread on the same connection, which XCB
-// allows. When the connection breaks the thread says so in one line, asks the application to
+// hands them to the windows' ports; the windows' own requests and the clipboard's transfers are
+// sent from the calling thread on the same connection, which XCB allows. The round trips that
+// the windows' threads make many times a second (screen reads, presents, pointer queries) go
+// over a second connection that carries no events: there the waiting thread reads its own reply,
+// where on the first one the event thread, which is always reading, would wake to hand it over. When the connection breaks the thread says so in one line, asks the application to
 // quit (its windows quit with it) and makes sure the process ends with a non-zero status.
 //
 // Input beyond the windows' own events comes from XInput 2 raw events on the root window: raw
@@ -56,6 +58,9 @@ public:
     // --- For the parts of the X11 display (windows, clipboard, tray)
 
     X11Connection& Connection() { return *fConnection; }
+    // The connection for the windows' threads' frequent round trips (see above); the main one
+    // where a second could not be opened.
+    X11Connection& RoundTrips() { return *fRoundTrips; }
     ScreenReader& Reader() { return fReader; }
     X11Clipboard& Clipboard() { return *fClipboard; }
     // A hidden window of the display's own: the client leader, the clipboard's owner window.
@@ -92,10 +97,11 @@ public:
     bool Lost() const { return fLost.load(); }
 
 private:
-    explicit X11Display(std::unique_ptr<X11Connection> connection);
+    X11Display(std::unique_ptr<X11Connection> connection, std::unique_ptr<X11Connection> roundTrips);
     bool _Start(std::string* whyNot);
     void _SelectRootEvents();
     void _LoadKeyboard();
+    void _TrackModifiers();
 
     // The event thread.
     void _EventLoop();
@@ -109,6 +115,8 @@ private:
     X11Window* _Find(xcb_window_t id);  // with fWindowsLock held
 
     std::unique_ptr<X11Connection> fConnection;
+    std::unique_ptr<X11Connection> fOwnRoundTrips;  // null when the main connection serves
+    X11Connection* fRoundTrips;
     ScreenReader fReader;
     std::unique_ptr<X11Clipboard> fClipboard;
     xcb_window_t fHelper = 0;
@@ -138,6 +146,9 @@ private:
     _XCBKeySymbols* fKeySymbols = nullptr;
     ModifierLayout fModifierLayout;
     std::atomic<uint32> fModifiers{0};  // the last answer, for when the server is gone
+    // The keyboard extension's modifier state (X's modifier bits), kept by the event thread.
+    bool fModifiersTracked = false;  // set before the event thread starts
+    std::atomic<uint16_t> fModifierState{0};
 
     // ServerTime waits for its property change here.
     std::mutex fTimeLock;

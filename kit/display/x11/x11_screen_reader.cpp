@@ -48,8 +48,9 @@ status_t ScreenReader::Read(BRect area, BBitmap* into) {
                       size_t(onScreen.left - landed.left) * 4;
     std::lock_guard<std::mutex> lock(fLock);
     if (fConnection.HasFailed()) return B_ERROR;
-    if (fUseShm && _ReadShm(onScreen, target, bytesPerRow)) return B_OK;
-    return _ReadPlain(onScreen, target, bytesPerRow) ? B_OK : B_ERROR;
+    const bool read = (fUseShm && _ReadShm(onScreen, target, bytesPerRow)) || _ReadPlain(onScreen, target, bytesPerRow);
+    fConnection.ReportQueuedErrors();
+    return read ? B_OK : B_ERROR;
 }
 
 bool ScreenReader::_ReadShm(const clipping_rect& source, uint8_t* target, int32 targetBytesPerRow) {

@@ -44,7 +44,7 @@ int whole(float v) {
 X11Window::X11Window(X11Display& display, const NativeWindowParams& params)
     : fDisplay(display),
       fPort(params.port),
-      fStaging(display.Connection()),
+      fStaging(display.RoundTrips()),
       fTitle(params.title ? params.title : ""),
       fLook(params.look),
       fFeel(params.feel),
@@ -116,10 +116,7 @@ bool X11Window::_CreateX(xcb_visualid_t visual, uint8_t depth, xcb_colormap_t co
     fId = id;
     fColormap = colormap;
     fParent = x.Root();
-    fGC = xcb_generate_id(c);
     fMarginPixel.reset();
-    const uint32_t noExposures = 0;
-    xcb_create_gc(c, fGC, fId, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
     _WriteAllProperties();
     return true;
 }
@@ -128,22 +125,27 @@ void X11Window::_DestroyX() {
     if (!fId) return;
     X11Connection& x = fDisplay.Connection();
     xcb_connection_t* c = x.Raw();
-    if (fPresentFence) {
-        xcb_discard_reply(c, fPresentFence->sequence);
-        fPresentFence.reset();
-    }
+    // The presents on the other connection are all done before their pixmap and window go; the
+    // copies the event thread sent from the pixmap come before its end on this one.
+    X11Connection& presents = fDisplay.RoundTrips();
+    if (fPresentFence)
+        _WaitForPresent();
+    else if (fGC && &presents != &x && !presents.HasFailed())
+        presents.Sync();
+    presents.ReportQueuedErrors();
     if (!x.HasFailed()) {
         if (fGrabbed) {
             xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
             xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
         }
         if (fPixmap) xcb_free_pixmap(c, fPixmap);
-        xcb_free_gc(c, fGC);
+        if (fGC) xcb_free_gc(c, fGC);
         xcb_destroy_window(c, fId);
         if (fColormap) xcb_free_colormap(c, fColormap);
     }
     fStaging.Release();
     fGrabbed = false;
+    fGC = 0;
     fPixmap = 0;
     fPixmapWidth = fPixmapHeight = 0;
     fColormap = 0;
@@ -303,6 +305,7 @@ void X11Window::MoveTo(BPoint leftTop) {
     // The window manager already answered this very request with where the window stands now.
     if (fRequested && *fRequested == wanted && fSettled && *fSettled == current) return;
     fRequested = wanted;
+    fRequestedUnmapped = !fMapped;
     fSettled.reset();
     const int32_t values[] = {wanted.x, wanted.y};
     xcb_configure_window(fDisplay.Connection().Raw(), fId, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
@@ -321,7 +324,7 @@ void X11Window::ResizeTo(float width, float height) {
         fContentOffset = {(fSlotWidth - fWidth) / 2, (fSlotHeight - fHeight) / 2};
         _WriteSizeHints();
         // The margins are painted again; the kit presents the content anew after a resize.
-        _PaintMargins(0, 0, fSlotWidth, fSlotHeight);
+        _PaintMargins(fDisplay.Connection(), 0, 0, fSlotWidth, fSlotHeight);
         fDisplay.Connection().Flush();
         return;
     }

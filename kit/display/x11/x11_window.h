@@ -92,10 +92,13 @@ private:
 
     // Presenting (fLock held).
     bool _EnsurePixmap(int width, int height);
-    void _CopyToWindow(int x, int y, int width, int height);
-    void _PaintExposed(int x, int y, int width, int height);
+    void _WaitForPresent();  // until the server is done with the last present
+    // On either connection: the event thread answers Expose on the main one, Present works on
+    // the display's round-trip connection.
+    void _CopyToWindow(X11Connection& x, int left, int top, int width, int height);
+    void _PaintExposed(X11Connection& x, int left, int top, int width, int height);
     // Paints part of a docked window's slot as its margins: see fMarginPixel.
-    void _PaintMargins(int x, int y, int width, int height);
+    void _PaintMargins(X11Connection& x, int left, int top, int width, int height);
 
     // Events (event thread, fLock held unless said).
     void _OnConfigure(const xcb_configure_notify_event_t* event);
@@ -150,6 +153,7 @@ private:
     Point fReported;         // the content top-left last reported to the kit
     std::optional<Point> fRequested;  // the last move asked for
     std::optional<Point> fSettled;    // where the window stood after that move
+    bool fRequestedUnmapped = false;  // that move was asked before the manager mapped the window
     xcb_window_t fParent = 0;
 
     std::atomic<bool> fShown{false};

@@ -36,7 +36,7 @@ void X11Window::OnEvent(xcb_generic_event_t* event) {
     switch (event->response_type & ~0x80) {
     case XCB_EXPOSE: {
         auto* expose = reinterpret_cast<xcb_expose_event_t*>(event);
-        _PaintExposed(expose->x, expose->y, expose->width, expose->height);
+        _PaintExposed(fDisplay.Connection(), expose->x, expose->y, expose->width, expose->height);
         break;
     }
     case XCB_CONFIGURE_NOTIFY:
@@ -111,7 +111,7 @@ void X11Window::_OnConfigure(const xcb_configure_notify_event_t* event) {
         fSlotWidth = event->width;
         fSlotHeight = event->height;
         fContentOffset = {(fSlotWidth - fWidth) / 2, (fSlotHeight - fHeight) / 2};
-        _PaintExposed(0, 0, fSlotWidth, fSlotHeight);
+        _PaintExposed(fDisplay.Connection(), 0, 0, fSlotWidth, fSlotHeight);
     } else if (event->width != fWidth || event->height != fHeight) {
         fWidth = event->width;
         fHeight = event->height;
@@ -179,7 +179,9 @@ void X11Window::_UpdatePosition(Point windowOrigin) {
     fOrigin = windowOrigin;
     const Point content{windowOrigin.x + fContentOffset.x, windowOrigin.y + fContentOffset.y};
     if (fRequested && !fSettled) {
-        fSettled = content;
+        // Where a manager first puts a window it maps is its own choice, not its answer to a
+        // move asked before: that move may be asked again.
+        if (!fRequestedUnmapped) fSettled = content;
     } else if (fSettled && content != *fSettled) {
         // Moved by someone else (the user, the manager): the next request counts again.
         fRequested.reset();

@@ -10,11 +10,26 @@
 
 namespace kit::x11 {
 
+// The pixmap and the GC are made on the round-trip connection and checked there, so that both
+// exist by the time the event thread's connection copies from them.
 bool X11Window::_EnsurePixmap(int width, int height) {
     if (fPixmap && fPixmapWidth == width && fPixmapHeight == height) return true;
-    X11Connection& x = fDisplay.Connection();
+    X11Connection& x = fDisplay.RoundTrips();
     xcb_connection_t* c = x.Raw();
-    if (fPixmap) xcb_free_pixmap(c, fPixmap);
+    if (!fGC) {
+        const xcb_gcontext_t gc = xcb_generate_id(c);
+        const uint32_t noExposures = 0;
+        if (!x.Check(xcb_create_gc_checked(c, gc, fId, XCB_GC_GRAPHICS_EXPOSURES, &noExposures),
+                     "creating a window's graphics context"))
+            return false;
+        fGC = gc;
+    }
+    if (fPixmap) {
+        // Freed on the main connection, after the copies the event thread made from it there,
+        // and once this connection's own work on it is done.
+        _WaitForPresent();
+        xcb_free_pixmap(fDisplay.Connection().Raw(), fPixmap);
+    }
     fPixmap = xcb_generate_id(c);
     if (!x.Check(xcb_create_pixmap_checked(c, fDepth, fPixmap, fId, uint16_t(width), uint16_t(height)),
                  "creating a window's pixmap")) {
@@ -37,7 +52,7 @@ void X11Window::Present(const BBitmap& backBuffer, BRect area) {
     r.right = std::min(r.right, backBuffer.Width() - 1);
     r.bottom = std::min(r.bottom, backBuffer.Height() - 1);
     if (!r.IsValid()) return;
-    X11Connection& x = fDisplay.Connection();
+    X11Connection& x = fDisplay.RoundTrips();
     if (x.HasFailed() || !_EnsurePixmap(backBuffer.Width(), backBuffer.Height())) return;
     xcb_connection_t* c = x.Raw();
 
@@ -52,10 +67,7 @@ void X11Window::Present(const BBitmap& backBuffer, BRect area) {
     bool sent = false;
     if (!fStagingFailed && x.HasShm()) {
         // The segment is written only once the server has finished the previous copy out of it.
-        if (fPresentFence) {
-            free(xcb_get_input_focus_reply(c, *fPresentFence, nullptr));
-            fPresentFence.reset();
-        }
+        _WaitForPresent();
         if (fStaging.Reserve(size_t(rowBytes) * size_t(h))) {
             for (int y = 0; y < h; ++y) from_kit_row(fFormat, source_row(y), fStaging.Data() + size_t(y) * rowBytes, w);
             xcb_shm_put_image(c, fPixmap, fGC, uint16_t(w), uint16_t(h), 0, 0, uint16_t(w), uint16_t(h),
@@ -78,45 +90,52 @@ void X11Window::Present(const BBitmap& backBuffer, BRect area) {
                           int16_t(r.top + top), 0, fDepth, uint32_t(fPlainBuffer.size()), fPlainBuffer.data());
         }
     }
-    _CopyToWindow(r.left, r.top, w, h);
+    _CopyToWindow(x, r.left, r.top, w, h);
     if (fDocked && !fColormap) {
         const uint32_t margin = pixel_value(fFormat, *static_cast<const uint32_t*>(backBuffer.Bits()));
         if (margin != fMarginPixel) {
             fMarginPixel = margin;
             xcb_change_gc(c, fGC, XCB_GC_FOREGROUND, &margin);
-            _PaintExposed(0, 0, fSlotWidth, fSlotHeight);
+            _PaintExposed(x, 0, 0, fSlotWidth, fSlotHeight);
         }
     }
+    // Nobody reads this connection's replies but the next present, so the fence costs no wake-up.
     if (sent) fPresentFence = xcb_get_input_focus(c);
+    x.Flush();
+    x.ReportQueuedErrors();
+}
+
+void X11Window::_WaitForPresent() {
+    if (!fPresentFence) return;
+    free(xcb_get_input_focus_reply(fDisplay.RoundTrips().Raw(), *fPresentFence, nullptr));
+    fPresentFence.reset();
+}
+
+void X11Window::_CopyToWindow(X11Connection& x, int left, int top, int width, int height) {
+    if (!fPixmap) return;
+    xcb_copy_area(x.Raw(), fPixmap, fId, fGC, int16_t(left), int16_t(top), int16_t(left + fContentOffset.x),
+                  int16_t(top + fContentOffset.y), uint16_t(width), uint16_t(height));
+}
+
+void X11Window::_PaintExposed(X11Connection& x, int left, int top, int width, int height) {
+    // Window coordinates to content coordinates, cut to what the pixmap holds.
+    int contentLeft = std::max(left - fContentOffset.x, 0), contentTop = std::max(top - fContentOffset.y, 0);
+    int right = std::min(left - fContentOffset.x + width, fPixmapWidth);
+    int bottom = std::min(top - fContentOffset.y + height, fPixmapHeight);
+    if (fDocked) _PaintMargins(x, left, top, width, height);
+    if (right <= contentLeft || bottom <= contentTop) return;
+    _CopyToWindow(x, contentLeft, contentTop, right - contentLeft, bottom - contentTop);
     x.Flush();
 }
 
-void X11Window::_CopyToWindow(int x, int y, int width, int height) {
-    if (!fPixmap) return;
-    xcb_copy_area(fDisplay.Connection().Raw(), fPixmap, fId, fGC, int16_t(x), int16_t(y),
-                  int16_t(x + fContentOffset.x), int16_t(y + fContentOffset.y), uint16_t(width), uint16_t(height));
-}
-
-void X11Window::_PaintExposed(int x, int y, int width, int height) {
-    // Window coordinates to content coordinates, cut to what the pixmap holds.
-    int left = std::max(x - fContentOffset.x, 0), top = std::max(y - fContentOffset.y, 0);
-    int right = std::min(x - fContentOffset.x + width, fPixmapWidth);
-    int bottom = std::min(y - fContentOffset.y + height, fPixmapHeight);
-    if (fDocked) _PaintMargins(x, y, width, height);
-    if (right <= left || bottom <= top) return;
-    _CopyToWindow(left, top, right - left, bottom - top);
-    fDisplay.Connection().Flush();
-}
-
-void X11Window::_PaintMargins(int x, int y, int width, int height) {
-    xcb_connection_t* c = fDisplay.Connection().Raw();
-    if (!fMarginPixel) {
+void X11Window::_PaintMargins(X11Connection& x, int left, int top, int width, int height) {
+    if (!fMarginPixel || !fGC) {
         // The window's background: transparent with the tray's visual, the tray's own otherwise.
-        xcb_clear_area(c, 0, fId, int16_t(x), int16_t(y), uint16_t(width), uint16_t(height));
+        xcb_clear_area(x.Raw(), 0, fId, int16_t(left), int16_t(top), uint16_t(width), uint16_t(height));
         return;
     }
-    const xcb_rectangle_t area{int16_t(x), int16_t(y), uint16_t(width), uint16_t(height)};
-    xcb_poly_fill_rectangle(c, fId, fGC, 1, &area);
+    const xcb_rectangle_t area{int16_t(left), int16_t(top), uint16_t(width), uint16_t(height)};
+    xcb_poly_fill_rectangle(x.Raw(), fId, fGC, 1, &area);
 }
 
 }  // namespace kit::x11

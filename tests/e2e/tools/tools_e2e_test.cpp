@@ -28,20 +28,30 @@ protected:
                                                         "frame=300:300:200:200,color=1a2b3c"},
                       false, "patch");
         host.emplace(session, std::vector<std::string>{tool_host(), "--tool-host"}, true, "host");
-        return patch->WaitForLine("ready") && host->WaitForLine("ready");
+        if (!patch->WaitForLine("ready") || !host->WaitForLine("ready")) return false;
+        // The tools read the screen as they find it, so the patch must be on it first.
+        return WaitFor([&] {
+            std::optional<RootImage> image = session.probe().GrabRoot();
+            return image && image->At(kPatchX, kPatchY) == 0x1a2b3cu;
+        });
     }
 
     // Where the window of that title stands, once the server shows it there.
     // Within `slack` pixels of it: i3 may offset a floating window's first place by its border
     // until the tool's next move lands exactly.
-    bool ShownAt(XSession& session, const char* title, int x, int y, int slack = 0) {
-        return WaitFor([&] {
-            XProbe& probe = session.probe();
-            uint32_t window = probe.FindWindowByName(title);
-            auto place = window ? probe.Geometry(window) : std::nullopt;
-            return place && place->viewable && std::abs(place->x - x) <= slack &&
-                   std::abs(place->y - y) <= slack;
-        });
+    testing::AssertionResult ShownAt(XSession& session, const char* title, int x, int y, int slack = 0) {
+        std::optional<WindowGeometry> place;
+        if (WaitFor([&] {
+                XProbe& probe = session.probe();
+                uint32_t window = probe.FindWindowByName(title);
+                place = window ? probe.Geometry(window) : std::nullopt;
+                return place && place->viewable && std::abs(place->x - x) <= slack &&
+                       std::abs(place->y - y) <= slack;
+            }))
+            return testing::AssertionSuccess();
+        if (!place) return testing::AssertionFailure() << title << " not found";
+        return testing::AssertionFailure() << title << " at " << place->x << "," << place->y
+                                           << (place->viewable ? "" : " (not viewable)");
     }
     bool Hidden(XSession& session, const char* title) {
         return WaitFor([&] {
@@ -84,7 +94,7 @@ TEST_P(ToolsE2E, EyedropperClickPutsTheColourOnTheClipboard) {
         ASSERT_TRUE(WaitFor([&] { return host->CountLines("closed eyedropper") == sleeps; }))
             << host->Output();
         EXPECT_TRUE(Hidden(*session, "Eyedropper"));
-        EXPECT_EQ(Clipboard(*session), c.text);
+        EXPECT_EQ(Clipboard(*session), c.text) << host->Output();
     }
 }
 

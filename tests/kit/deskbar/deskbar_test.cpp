@@ -193,6 +193,7 @@ TEST_F(DeskbarTest, RefusesWhatCannotBecomeAnItem) {
 
 TEST_F(DeskbarTest, WithoutATrayTheItemSaysSoWaitsAndEndsWithItsTray) {
     display().SetTrayAvailable(false);
+    ASSERT_TRUE(testing_support::wait_until_idle({}));  // the display takes the tray away on its thread
     ClickableTrayItem waiter("Waiter", "waiter");
     ::testing::internal::CaptureStderr();
     ASSERT_EQ(B_OK, BDeskbar().AddItem(&waiter));

@@ -1,6 +1,7 @@
 // Input through the real event path: the headless display's pointer and keys reaching view
 // hooks, pointer events anywhere on the screen, their coalescing, and the fresh pointer event
 // after a window moves under a resting pointer.
+#include <atomic>
 #include <chrono>
 #include <future>
 
@@ -206,6 +207,54 @@ TEST_F(EventTest, MovingTheWindowUnderARestingPointerSendsAFreshMove) {
     ASSERT_TRUE(wait_until_idle({window}));
     EXPECT_TRUE(Locked(window, [&] { return view->moves.empty(); }));
     Quit(window);
+}
+
+// Keeps its window 20 pixels right of and below the pointer, as the tools do. With `hold` set,
+// its next pointer move waits inside the hook until the test lets it go.
+class FollowerView : public InputView {
+public:
+    using InputView::InputView;
+    void MouseMoved(BPoint where, uint32 transit, const BMessage* drag) override {
+        InputView::MouseMoved(where, transit, drag);
+        if (hold.exchange(false)) {
+            entered.set_value();
+            (void)release.get_future().wait_for(std::chrono::seconds(10));
+        }
+        Window()->MoveTo(ConvertToScreen(where) + BPoint(20, 20));
+    }
+    std::atomic<bool> hold{false};
+};
+
+// The fresh pointer event after a move made in a pointer hook comes from the event being
+// handled; a later move already queued is never replaced by it, so the window ends up beside
+// the pointer's latest place.
+TEST_F(EventTest, AViewThatFollowsThePointerEndsBesideItsLatestPlace) {
+    BWindow* window = MakeWindow("follower", BRect(0, 0, 49, 49));
+    auto* view = new FollowerView(BRect(0, 0, 49, 49), "follower");
+    view->SetEventMask(B_POINTER_EVENTS, B_NO_POINTER_HISTORY);
+    window->AddChild(view);
+    ShowAndSettle(window);
+    display().MovePointer(BPoint(500, 400));
+    ASSERT_TRUE(wait_for([&] { return window->Frame().LeftTop() == BPoint(520, 420); }, {window}));
+    ASSERT_TRUE(wait_until_idle({window}));
+    window->Lock();
+    view->moves.clear();
+    view->hold = true;
+    window->Unlock();
+
+    display().MovePointer(BPoint(600, 450));
+    ASSERT_EQ(view->entered.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    display().MovePointer(BPoint(700, 500));  // queued while the first move is handled
+    ASSERT_TRUE(display().WaitUntilIdle(10 * 1000 * 1000));
+    view->release.set_value();
+    ASSERT_TRUE(wait_until_idle({window}));
+
+    window->Lock();
+    EXPECT_EQ(window->Frame().LeftTop(), BPoint(720, 520));
+    EXPECT_EQ(view->moves, (std::vector<Move>{{BPoint(80, 30), B_OUTSIDE_VIEW},
+                                              {BPoint(80, 30), B_OUTSIDE_VIEW},
+                                              {BPoint(-20, -20), B_OUTSIDE_VIEW}}));
+    window->Quit();
 }
 
 TEST_F(EventTest, KeysGoToTheFocusViewAndTabMovesTheFocus) {
