@@ -24,6 +24,9 @@ namespace {
 // How long the application gets to quit its windows after the server went away.
 constexpr int kQuitGraceSeconds = 5;
 
+// The shortest time between two pointer events anywhere: one frame of a 60 Hz screen.
+constexpr std::chrono::microseconds kPointerFrame{16667};
+
 struct RawEventMask {
     xcb_input_event_mask_t head;
     uint32_t bits;
@@ -100,6 +103,7 @@ bool X11Display::_Start(std::string* whyNot) {
     _TrackModifiers();
     fClipboard = std::make_unique<X11Clipboard>(*this);
     fEventThread = std::thread([this] { _EventLoop(); });
+    fPacer = std::thread([this] { _PacerLoop(); });
     return true;
 }
 
@@ -108,6 +112,14 @@ X11Display::~X11Display() {
     // requests, then stop the thread with an event of our own.
     if (fClipboard && !Lost()) fClipboard->HandOverToManager();
     fStopping = true;
+    if (fPacer.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(fPacerLock);
+            fPacerStop = true;
+        }
+        fPacerWake.notify_one();
+        fPacer.join();
+    }
     if (fEventThread.joinable()) {
         _WakeEventThread();
         fEventThread.join();
@@ -391,13 +403,48 @@ void X11Display::_EventLoop() {
         } while (!fStopping && (event = xcb_poll_for_queued_event(c)));
         if (fPointerMoved) {
             fPointerMoved = false;
-            _PointerMovedAnywhere();
-            _DeliverOutbox();
+            const auto now = std::chrono::steady_clock::now();
+            if (now - fLastPointerSent >= kPointerFrame || fPointerReset.load()) {
+                fPointerHeld = false;
+                fLastPointerSent = now;
+                _PointerMovedAnywhere();
+                _DeliverOutbox();
+            } else {
+                _HoldPointerUntil(fLastPointerSent + kPointerFrame);
+            }
         }
         fConnection->Flush();
     }
     _DeliverOutbox();
     if (!fStopping && fConnection->HasFailed()) _ConnectionLost();
+}
+
+void X11Display::_HoldPointerUntil(std::chrono::steady_clock::time_point deadline) {
+    if (fPointerHeld.exchange(true)) return;  // the pacer already waits for this frame's end
+    {
+        std::lock_guard<std::mutex> lock(fPacerLock);
+        fPacerDeadline = deadline;
+    }
+    fPacerWake.notify_one();
+}
+
+void X11Display::_PacerLoop() {
+    std::unique_lock<std::mutex> lock(fPacerLock);
+    while (!fPacerStop) {
+        if (!fPacerDeadline) {
+            fPacerWake.wait(lock);
+            continue;
+        }
+        const auto deadline = *fPacerDeadline;
+        if (fPacerWake.wait_until(lock, deadline) != std::cv_status::timeout) continue;
+        fPacerDeadline.reset();
+        // Motion seen since then already carried the position; otherwise the event thread sends it now.
+        if (fPointerHeld.load()) {
+            lock.unlock();
+            _WakeEventThread();
+            lock.lock();
+        }
+    }
 }
 
 void X11Display::_Dispatch(xcb_generic_event_t* event) {

@@ -9,16 +9,19 @@
 // quit (its windows quit with it) and makes sure the process ends with a non-zero status.
 //
 // Input beyond the windows' own events comes from XInput 2 raw events on the root window: raw
-// motion drives the pointer events of windows that want them anywhere on the screen, raw button
+// motion drives the pointer events of windows that want them anywhere on the screen (at most one
+// a frame of a 60 Hz screen, the latest position; no screen shows more), raw button
 // presses tell the floating tools that the user clicked elsewhere, raw key presses count as the
 // user's input for activation and the clipboard.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -138,6 +141,17 @@ private:
     std::atomic<bool> fPointerReset{false};
     void _WakeEventThread();
     bool fPointerMoved = false;       // event thread only: raw motion seen in this batch
+    // Pointer events anywhere go out at most once a frame of the screen: motion within a frame
+    // is held back, and the pacer thread wakes the event thread at the frame's end for it.
+    std::chrono::steady_clock::time_point fLastPointerSent{};  // event thread only
+    std::atomic<bool> fPointerHeld{false};
+    std::thread fPacer;
+    std::mutex fPacerLock;
+    std::condition_variable fPacerWake;
+    std::optional<std::chrono::steady_clock::time_point> fPacerDeadline;  // under fPacerLock
+    bool fPacerStop = false;                                              // under fPacerLock
+    void _PacerLoop();
+    void _HoldPointerUntil(std::chrono::steady_clock::time_point deadline);
     int fLastPointerX = -1, fLastPointerY = -1;
     uint16_t fLastPointerState = 0;
 
