@@ -6,6 +6,7 @@
 #include <vector>
 #include <xcb/shm.h>
 #include <xcb/xinput.h>
+
 #include "kit/display/x11/x11_xkb.h"
 
 namespace kit::x11 {

@@ -8,13 +8,13 @@
 #include <vector>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xinput.h>
-#include "kit/display/x11/x11_xkb.h"
 
 #include "kit/app/application.h"
 #include "kit/app/clipboard_backend.h"
 #include "kit/app/message.h"
 #include "kit/display/x11/x11_clipboard.h"
 #include "kit/display/x11/x11_window.h"
+#include "kit/display/x11/x11_xkb.h"
 #include "kit/interface/interface_defs.h"
 
 namespace kit::x11 {
