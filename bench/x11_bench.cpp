@@ -76,7 +76,7 @@ void BM_X11Present201(benchmark::State& state) {
     auto* bits = static_cast<uint8*>(backBuffer.Bits());
     for (int32 i = 0; i < backBuffer.BitsLength(); i++) bits[i] = uint8(i * 13);
     const BRect all = backBuffer.Bounds();
-    xcb_connection_t* c = display->Connection().Raw();
+    xcb_connection_t* c = display->RoundTrips().Raw();  // where the presents go
     for (auto _ : state) window->Present(backBuffer, all);
     // Every present counted has reached the server.
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
