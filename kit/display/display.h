@@ -142,6 +142,11 @@ public:
 
     // With true, the window receives B_MOUSE_MOVED for every pointer move anywhere on the screen.
     virtual void SetWantsPointerEverywhere(bool wants) = 0;
+    // After the window moved, its pointer views must learn where the pointer now is in it. True
+    // when the display sends the window such a B_MOUSE_MOVED itself, soon (within a few frames
+    // of the screen) and even if the pointer rests, unless a move of the pointer does first;
+    // false (the default) when the kit must post one.
+    virtual bool SendFreshPointerSoon() { return false; }
 
     // Docks the window into the desktop's tray: the tray decides its place, reported by
     // B_WINDOW_MOVED; clicks on it arrive as usual. B_NO_INIT when there is no tray now; with

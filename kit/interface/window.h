@@ -193,6 +193,8 @@ private:
     BPoint _EventWhere(BMessage* message) const;
     // After the window moved, the pointer views learn where the pointer is in the new frame.
     void _PostFreshPointer();
+    void _HandleFreshPointerFirst(const BMessage* message, BHandler* handler);
+    BMessage _FreshPointerEvent(const BMessage* handled) const;
     void _NavigateFocus(bool forward);
 
     // Drawing (window_drawing.cpp).
@@ -225,6 +227,7 @@ private:
     bool fWantsPointer = false;
     std::atomic<bool> fCoalesceMoves{false};  // read by the display's thread
     std::vector<BPoint> fPendingMoves;  // our requests not yet confirmed by the display
+    bool fFreshPointerDue = false;      // the display sends the fresh pointer event
     std::vector<BPoint> fPendingSizes;  // (width, height)
 
     int32 fShowLevel = 1;

@@ -10,6 +10,7 @@
 #include "kit/interface/window_registry.h"
 
 void BWindow::DispatchMessage(BMessage* message, BHandler* handler) {
+    _HandleFreshPointerFirst(message, handler);
     if (handler == this) {
         switch (message->what) {
             case B_MOUSE_DOWN: _HandleMouseDown(message); return;
@@ -162,16 +163,48 @@ void BWindow::_HandleMouseMoved(BMessage* message) {
 }
 
 // A window that moves under a resting pointer changes where the pointer is in the window, so its
-// pointer views get a fresh pointer event. A move made while the window handles a pointer event
-// takes the pointer from that event, the latest the display reported, unless a later one is
-// already queued, which says it all itself.
+// pointer views get a fresh pointer event. Where the display sends it itself (soon, unless a
+// move of the pointer does), the window only notes that one is due: a message other than a
+// pointer move that comes first is handled after a fresh event of the window's own. So a view
+// that moves its window at every pointer move does not handle each move twice. Otherwise the
+// window posts it: a move made while it handles a pointer event takes the pointer from that
+// event, the latest the display reported, unless a later one is already queued.
 void BWindow::_PostFreshPointer() {
     if (_PointerViews().empty()) return;
+    const bool ownThread = _OnOwnThread();
+    if (ownThread && fNative && fNative->SendFreshPointerSoon()) {
+        fFreshPointerDue = true;
+        return;
+    }
+    const BMessage* handled = ownThread ? CurrentMessage() : nullptr;
+    if (handled && handled->what == B_MOUSE_MOVED && handled->HasPoint("screen_where") &&
+        _HasQueued(B_MOUSE_MOVED, this))
+        return;
+    BMessage moved = _FreshPointerEvent(handled);
+    if (fCoalesceMoves.load(std::memory_order_acquire))
+        (void)PostCoalesced(&moved, this);
+    else
+        (void)BMessenger(this, this).SendMessage(&moved, static_cast<BHandler*>(nullptr), 0);
+}
+
+void BWindow::_HandleFreshPointerFirst(const BMessage* message, BHandler* handler) {
+    const uint32 what = handler == this ? message->what : 0;
+    if (what == B_MOUSE_MOVED) {
+        fFreshPointerDue = false;  // says all a fresh one would
+        return;
+    }
+    // The display's report of a move and a turn to draw concern no view.
+    if (!fFreshPointerDue || what == B_WINDOW_MOVED || what == kMsgUpdate) return;
+    fFreshPointerDue = false;
+    if (_PointerViews().empty()) return;
+    BMessage moved = _FreshPointerEvent(nullptr);
+    _HandleMouseMoved(&moved);
+}
+
+BMessage BWindow::_FreshPointerEvent(const BMessage* handled) const {
     BMessage moved(B_MOUSE_MOVED);
     BPoint screen;
-    const BMessage* handled = _OnOwnThread() ? CurrentMessage() : nullptr;
     if (handled && handled->what == B_MOUSE_MOVED && handled->FindPoint("screen_where", &screen) == B_OK) {
-        if (_HasQueued(B_MOUSE_MOVED, this)) return;
         moved.AddInt32("buttons", handled->GetInt32("buttons", 0));
         moved.AddInt32("modifiers", handled->GetInt32("modifiers", 0));
     } else {
@@ -183,10 +216,7 @@ void BWindow::_PostFreshPointer() {
     moved.AddPoint("where", screen - fFrame.LeftTop());
     moved.AddPoint("screen_where", screen);
     moved.AddInt64("when", system_time());
-    if (fCoalesceMoves.load(std::memory_order_acquire))
-        (void)PostCoalesced(&moved, this);
-    else
-        (void)BMessenger(this, this).SendMessage(&moved, static_cast<BHandler*>(nullptr), 0);
+    return moved;
 }
 
 // --- Keys and focus

@@ -27,6 +27,10 @@ constexpr int kQuitGraceSeconds = 5;
 // The shortest time between two pointer events anywhere: one frame of a 60 Hz screen.
 constexpr std::chrono::microseconds kPointerFrame{16667};
 
+// The event thread and the pacer collect the events they make while they hold the display's
+// locks, and hand them to the windows' ports afterwards.
+thread_local std::vector<std::pair<std::shared_ptr<WindowEventPort>, BMessage*>>* tOutbox = nullptr;
+
 struct RawEventMask {
     xcb_input_event_mask_t head;
     uint32_t bits;
@@ -378,7 +382,7 @@ void X11Display::Post(const std::shared_ptr<WindowEventPort>& port, BMessage* ev
         delete event;
         return;
     }
-    if (std::this_thread::get_id() == fEventThreadId) fOutbox.emplace_back(port, event);
+    if (tOutbox) tOutbox->emplace_back(port, event);
     else port->Deliver(event);
 }
 
@@ -389,7 +393,7 @@ void X11Display::_DeliverOutbox() {
 }
 
 void X11Display::_EventLoop() {
-    fEventThreadId = std::this_thread::get_id();
+    tOutbox = &fOutbox;
     xcb_connection_t* c = fConnection->Raw();
     while (!fStopping) {
         xcb_generic_event_t* event = xcb_wait_for_event(c);
@@ -403,15 +407,8 @@ void X11Display::_EventLoop() {
         } while (!fStopping && (event = xcb_poll_for_queued_event(c)));
         if (fPointerMoved) {
             fPointerMoved = false;
-            const auto now = std::chrono::steady_clock::now();
-            if (now - fLastPointerSent >= kPointerFrame || fPointerReset.load()) {
-                fPointerHeld = false;
-                fLastPointerSent = now;
-                _PointerMovedAnywhere();
-                _DeliverOutbox();
-            } else {
-                _HoldPointerUntil(fLastPointerSent + kPointerFrame);
-            }
+            _PointerMoved();
+            _DeliverOutbox();
         }
         fConnection->Flush();
     }
@@ -419,31 +416,82 @@ void X11Display::_EventLoop() {
     if (!fStopping && fConnection->HasFailed()) _ConnectionLost();
 }
 
-void X11Display::_HoldPointerUntil(std::chrono::steady_clock::time_point deadline) {
-    if (fPointerHeld.exchange(true)) return;  // the pacer already waits for this frame's end
-    {
-        std::lock_guard<std::mutex> lock(fPacerLock);
-        fPacerDeadline = deadline;
-    }
-    fPacerWake.notify_one();
+// --- Pointer events anywhere, paced
+
+void X11Display::_PointerMoved() {
+    std::lock_guard<std::mutex> lock(fPointerLock);
+    if (fPointerReset.load() || std::chrono::steady_clock::now() - fLastPointerSent >= kPointerFrame)
+        _SendPointer(*fConnection);
+    else
+        _HoldPointer();
+}
+
+void X11Display::FreshPointerWanted() {
+    std::lock_guard<std::mutex> lock(fPointerLock);
+    _HoldPointer();
+}
+
+void X11Display::_HoldPointer() {
+    if (fPointerHeld) return;
+    fPointerHeld = true;
+    _ArmPacer(fLastPointerSent + 2 * kPointerFrame);
+}
+
+void X11Display::_ArmPacer(std::chrono::steady_clock::time_point deadline) {
+    std::lock_guard<std::mutex> lock(fPacerLock);
+    // A later deadline needs no wake-up: the pacer finds it when the earlier one comes.
+    const bool sooner = !fPacerDeadline || deadline < *fPacerDeadline;
+    fPacerDeadline = deadline;
+    if (sooner) fPacerWake.notify_one();
 }
 
 void X11Display::_PacerLoop() {
+    std::vector<std::pair<std::shared_ptr<WindowEventPort>, BMessage*>> outbox;
+    tOutbox = &outbox;
     std::unique_lock<std::mutex> lock(fPacerLock);
     while (!fPacerStop) {
         if (!fPacerDeadline) {
             fPacerWake.wait(lock);
             continue;
         }
-        const auto deadline = *fPacerDeadline;
-        if (fPacerWake.wait_until(lock, deadline) != std::cv_status::timeout) continue;
-        fPacerDeadline.reset();
-        // Motion seen since then already carried the position; otherwise the event thread sends it now.
-        if (fPointerHeld.load()) {
-            lock.unlock();
-            _WakeEventThread();
-            lock.lock();
+        if (std::chrono::steady_clock::now() < *fPacerDeadline) {
+            fPacerWake.wait_until(lock, *fPacerDeadline);
+            continue;
         }
+        fPacerDeadline.reset();
+        lock.unlock();
+        {
+            std::lock_guard<std::mutex> pointer(fPointerLock);
+            if (fPointerHeld && !fConnection->HasFailed()) _SendPointer(*fRoundTrips);
+        }
+        for (auto& [port, event] : outbox) port->Deliver(event);
+        outbox.clear();
+        lock.lock();
+    }
+    tOutbox = nullptr;
+}
+
+// Asks where the pointer is and tells the windows that want it anywhere: all of them when it
+// moved or its buttons or keys changed, else only those that asked for a fresh event.
+void X11Display::_SendPointer(X11Connection& via) {
+    fPointerHeld = false;
+    fLastPointerSent = std::chrono::steady_clock::now();
+    if (fPointerWanted.load() == 0) return;
+    if (fPointerReset.exchange(false)) fLastPointerX = fLastPointerY = -1;
+    xcb_connection_t* c = via.Raw();
+    Reply<xcb_query_pointer_reply_t> reply(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, fConnection->Root()), nullptr));
+    if (!reply) return;
+    const bool changed =
+        reply->root_x != fLastPointerX || reply->root_y != fLastPointerY || reply->mask != fLastPointerState;
+    fLastPointerX = reply->root_x;
+    fLastPointerY = reply->root_y;
+    fLastPointerState = reply->mask;
+    std::lock_guard<std::recursive_mutex> lock(fWindowsLock);
+    for (auto& [id, window] : fWindows) {
+        const bool fresh = window->TakeFreshPointerWish();
+        if ((changed || fresh) && window->WantsPointerEverywhere() && window->Shown())
+            window->OnPointerAnywhere(reply->root_x, reply->root_y, reply->mask, XCB_CURRENT_TIME);
     }
 }
 
@@ -545,25 +593,6 @@ void X11Display::_DispatchGeneric(xcb_ge_generic_event_t* event) {
     default:
         break;
     }
-}
-
-void X11Display::_PointerMovedAnywhere() {
-    if (fPointerWanted.load() == 0) return;
-    if (fPointerReset.exchange(false)) fLastPointerX = fLastPointerY = -1;
-    xcb_connection_t* c = fConnection->Raw();
-    Reply<xcb_query_pointer_reply_t> reply(
-        xcb_query_pointer_reply(c, xcb_query_pointer(c, fConnection->Root()), nullptr));
-    if (!reply) return;
-    // Only the buttons and the modifiers count in the state; nothing new, nothing to say.
-    if (reply->root_x == fLastPointerX && reply->root_y == fLastPointerY && reply->mask == fLastPointerState)
-        return;
-    fLastPointerX = reply->root_x;
-    fLastPointerY = reply->root_y;
-    fLastPointerState = reply->mask;
-    std::lock_guard<std::recursive_mutex> lock(fWindowsLock);
-    for (auto& [id, window] : fWindows)
-        if (window->WantsPointerEverywhere() && window->Shown())
-            window->OnPointerAnywhere(reply->root_x, reply->root_y, reply->mask, XCB_CURRENT_TIME);
 }
 
 void X11Display::_RawButtonPress(uint8_t button, xcb_timestamp_t time) {

@@ -91,9 +91,12 @@ public:
     void Unregister(xcb_window_t id);
     // A window's wish for pointer events anywhere changed.
     void PointerWishChanged();
+    // A window that moved wants a pointer event anywhere soon, even if the pointer rests.
+    void FreshPointerWanted();
 
     // Hands an event to a window's port: at once from a window's thread, and from the event
-    // thread once it holds no lock of the display's (so a port's receiver never waits on one).
+    // thread and the pacer once they hold no lock of the display's (so a port's receiver never
+    // waits on one).
     void Post(const std::shared_ptr<WindowEventPort>& port, BMessage* event);
 
     // True once the connection has failed.
@@ -111,7 +114,6 @@ private:
     void _Dispatch(xcb_generic_event_t* event);
     void _DispatchGeneric(xcb_ge_generic_event_t* event);
     void _RootEvent(xcb_generic_event_t* event);
-    void _PointerMovedAnywhere();
     void _RawButtonPress(uint8_t button, xcb_timestamp_t time);
     void _ConnectionLost();
 
@@ -126,7 +128,6 @@ private:
     xcb_atom_t fTraySelection = 0;  // _NET_SYSTEM_TRAY_S<screen>
 
     std::thread fEventThread;
-    std::atomic<std::thread::id> fEventThreadId{};
     std::vector<std::pair<std::shared_ptr<WindowEventPort>, BMessage*>> fOutbox;  // event thread only
     void _DeliverOutbox();
     std::atomic<bool> fStopping{false};
@@ -141,19 +142,25 @@ private:
     std::atomic<bool> fPointerReset{false};
     void _WakeEventThread();
     bool fPointerMoved = false;       // event thread only: raw motion seen in this batch
-    // Pointer events anywhere go out at most once a frame of the screen: motion within a frame
-    // is held back, and the pacer thread wakes the event thread at the frame's end for it.
-    std::chrono::steady_clock::time_point fLastPointerSent{};  // event thread only
-    std::atomic<bool> fPointerHeld{false};
+    // Pointer events anywhere go out at most once a frame of the screen (see the top). Motion
+    // within a frame of the last event is held; the next motion a frame or more after it sends
+    // the position, and where none comes, the pacer thread sends it two frames after the last.
+    // The pointer state below is shared by the event thread and the pacer, under fPointerLock.
+    std::mutex fPointerLock;
+    std::chrono::steady_clock::time_point fLastPointerSent{};
+    bool fPointerHeld = false;
+    int fLastPointerX = -1, fLastPointerY = -1;
+    uint16_t fLastPointerState = 0;
+    void _PointerMoved();
+    void _SendPointer(X11Connection& via);  // fPointerLock held
+    void _HoldPointer();                    // fPointerLock held
     std::thread fPacer;
     std::mutex fPacerLock;
     std::condition_variable fPacerWake;
     std::optional<std::chrono::steady_clock::time_point> fPacerDeadline;  // under fPacerLock
     bool fPacerStop = false;                                              // under fPacerLock
     void _PacerLoop();
-    void _HoldPointerUntil(std::chrono::steady_clock::time_point deadline);
-    int fLastPointerX = -1, fLastPointerY = -1;
-    uint16_t fLastPointerState = 0;
+    void _ArmPacer(std::chrono::steady_clock::time_point deadline);
 
     // Keyboard: keysyms and which modifiers are Alt and Super; replaced on MappingNotify.
     std::mutex fKeyboardLock;

@@ -531,6 +531,16 @@ void X11Window::SetWantsPointerEverywhere(bool wants) {
     fDisplay.PointerWishChanged();
 }
 
+bool X11Window::SendFreshPointerSoon() {
+    {
+        std::lock_guard<std::recursive_mutex> lock(fLock);
+        if (!fId || !fWantsPointer || !fDisplay.Connection().XInputOpcode()) return false;
+    }
+    fFreshPointerWish = true;
+    fDisplay.FreshPointerWanted();
+    return true;
+}
+
 // --- The tray
 
 status_t X11Window::DockInTray(bool redockOnNewTray) {

@@ -54,6 +54,7 @@ public:
     void Raise() override;
     void Present(const BBitmap& backBuffer, BRect area) override;
     void SetWantsPointerEverywhere(bool wants) override;
+    bool SendFreshPointerSoon() override;
     [[nodiscard]] status_t DockInTray(bool redockOnNewTray) override;
     void UndockFromTray() override;
 
@@ -67,6 +68,8 @@ public:
     // A tray manager appeared (MANAGER) or the one we were docked in went away.
     void OnTrayAppeared();
     bool WantsPointerEverywhere() const { return fWantsPointer; }
+    // Whether the window asked for a fresh pointer event since the last; clears the wish.
+    bool TakeFreshPointerWish() { return fFreshPointerWish.exchange(false); }
     bool Shown() const { return fShown; }
     // Whether a press at this screen point lands on this window and it never takes the focus
     // (docked windows, pop-ups, B_AVOID_FOCUS): such presses leave the focus where it is.
@@ -151,6 +154,7 @@ private:
     int fAskedWidth, fAskedHeight;
     Point fOrigin;           // of the X window
     Point fReported;         // the content top-left last reported to the kit
+    std::atomic<bool> fFreshPointerWish{false};
     std::optional<Point> fRequested;  // the last move asked for
     std::optional<Point> fSettled;    // where the window stood after that move
     bool fRequestedUnmapped = false;  // that move was asked before the manager mapped the window
