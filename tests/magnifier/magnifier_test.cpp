@@ -299,6 +299,8 @@ TEST_F(MagnifierTest, WakesBesideTheRestingPointerAndReportsEverySleep) {
     EXPECT_FALSE(Locked([&] { return View()->IsWatching(); }));
 
     display().MovePointer(BPoint(600, 400));
+    // Moved while the window is hidden: only the wake's own look at the pointer can see it.
+    ASSERT_TRUE(display().WaitUntilIdle(testing_support::kWaitTimeout));
     Wake();
     EXPECT_TRUE(WindowAt(BPoint(620, 420)));
     EXPECT_EQ(CaptureWidth(), 20) << "the view and its capture size are kept";

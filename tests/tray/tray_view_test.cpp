@@ -202,7 +202,7 @@ protected:
                 }
                 return true;
             },
-            {host}, 3000000);
+            {host}, testing_support::kWaitTimeout);
         EXPECT_TRUE(same) << mismatch;
     }
 

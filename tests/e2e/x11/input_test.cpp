@@ -62,6 +62,24 @@ TEST(X11Input, AViewThatAskedGetsThePointerAnywhereOnTheScreen) {
     EXPECT_TRUE(program.WaitForLine("pointer Main 5 3")) << program.Output();
 }
 
+// A view that keeps its window beside the pointer learns where the resting pointer stands in the
+// window whenever the window moves, also when the window moved itself on its own thread.
+TEST(X11Input, AWindowThatFollowsThePointerHearsWhereItRestsAfterEachMove) {
+    E2E_START_SESSION(session, .window_manager = WindowManager::kNone, .tray = false);
+    ProgramUnderTest program(*session, InputFixture::Argv(",follow"));
+    ASSERT_TRUE(program.WaitForLine("ready")) << program.Output();
+    ASSERT_TRUE(session->MovePointer(600, 400));
+    EXPECT_TRUE(program.WaitForLine("pointer Main 600 400")) << program.Output();
+    EXPECT_TRUE(program.WaitForLine("at Main -20 -20")) << program.Output();
+    for (int nudges = 1; nudges <= 2; ++nudges) {
+        // Ten pixels further off, then back beside the pointer, which never moved.
+        ASSERT_TRUE(program.Send("nudge Main"));
+        EXPECT_TRUE(WaitFor([&] { return program.CountLines("at Main -30 -30") == nudges; }))
+            << program.Output();
+    }
+    EXPECT_TRUE(WaitFor([&] { return program.CountLines("at Main -20 -20") >= 3; })) << program.Output();
+}
+
 // Tab never reaches a view: the window moves the focus with it (tested with the kit's windows).
 TEST(X11Input, TheKeysTheControlsUseArriveAsTheKitsBytes) {
     E2E_START_SESSION(session, .window_manager = WindowManager::kNone, .tray = false);

@@ -6,14 +6,17 @@
 //                   [--control FIFO]
 //   PLAN: name=N,look=titled|noborder|modal|bordered,feel=normal|floating-all|modal-app,
 //         frame=LEFT:TOP:WIDTH:HEIGHT,color=RRGGBB,flags=notresizable+avoidfocus+notanchored,
-//         pointer (the view asks for pointer events anywhere on the screen), hidden (not shown
-//         at start), menu (a secondary press opens a menu of "First" and "Second")
+//         pointer (the view asks for pointer events anywhere on the screen), follow (as pointer,
+//         and the view keeps its window 20 pixels right of and below the pointer, reporting
+//         each move in its own coordinates), hidden (not shown at start), menu (a secondary
+//         press opens a menu of "First" and "Second")
 //
 // Lines: ready | activated N 0|1 | moved N X Y | resized N W H | draw N | minimized N 0|1 |
 // down N X Y BUTTONS CLICKS |
-// up N X Y BUTTONS | key N HEX | pointer N SX SY | quit-requested N | dock N STATUS |
+// up N X Y BUTTONS | key N HEX | pointer N SX SY | at N X Y | quit-requested N | dock N STATUS |
 // copied STATUS | pasted HEX | menu N LABEL
-// Commands: move N X Y | resize N W H | activate N | hide N | show N | minimize N | copy TEXT |
+// Commands: move N X Y | nudge N (the window moves itself 10 pixels right and down, on its own
+// thread) | resize N W H | activate N | hide N | show N | minimize N | copy TEXT |
 // paste | modifiers (answers "modifiers MASK") | quit
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +43,7 @@ namespace {
 
 std::mutex gOutputLock;
 constexpr uint32 kMenuChoice = 'Tmnu';
+constexpr uint32 kNudge = 'Tndg';
 
 void say(const std::string& line) {
     std::lock_guard<std::mutex> lock(gOutputLock);
@@ -55,6 +59,7 @@ struct WindowPlan {
     rgb_color color = {0x20, 0x80, 0xc0, 255};
     uint32 flags = 0;
     bool pointer = false;
+    bool follow = false;
     bool tray = false;
     bool hidden = false;
     bool menu = false;
@@ -99,6 +104,8 @@ WindowPlan parse_plan(const std::string& text) {
             }
         } else if (key == "pointer") {
             plan.pointer = true;
+        } else if (key == "follow") {
+            plan.pointer = plan.follow = true;
         } else if (key == "hidden") {
             plan.hidden = true;
         } else if (key == "menu") {
@@ -114,6 +121,7 @@ public:
         : BView(frame, "report", B_FOLLOW_ALL_SIDES, B_WILL_DRAW),
           fName(plan.name),
           fPointer(plan.pointer),
+          fFollow(plan.follow),
           fMenu(plan.menu) {
         SetViewColor(plan.color);
         if (fPointer) SetEventMask(B_POINTER_EVENTS, B_NO_POINTER_HISTORY);
@@ -141,6 +149,9 @@ public:
         if (!fPointer) return;
         BPoint screen = ConvertToScreen(where);
         say("pointer " + fName + " " + std::to_string(int(screen.x)) + " " + std::to_string(int(screen.y)));
+        if (!fFollow) return;
+        say("at " + fName + " " + std::to_string(int(where.x)) + " " + std::to_string(int(where.y)));
+        Window()->MoveTo(screen + BPoint(20, 20));
     }
     void KeyDown(const char* bytes, int32 numBytes) override {
         char hex[8];
@@ -169,6 +180,7 @@ private:
 
     std::string fName;
     bool fPointer;
+    bool fFollow;
     bool fMenu;
 };
 
@@ -184,6 +196,10 @@ public:
         const char* label = nullptr;
         if (message->what == kMenuChoice && message->FindString("label", &label) == B_OK) {
             say("menu " + fName + " " + label);
+            return;
+        }
+        if (message->what == kNudge) {
+            MoveTo(Frame().LeftTop() + BPoint(10, 10));
             return;
         }
         BWindow::MessageReceived(message);
@@ -276,6 +292,7 @@ void read_control(const std::string& path, const std::map<std::string, BMessenge
         if (window) {
             if (words[0] == "move" && words.size() == 4) window->MoveTo(std::stof(words[2]), std::stof(words[3]));
             if (words[0] == "resize" && words.size() == 4) window->ResizeTo(std::stof(words[2]), std::stof(words[3]));
+            if (words[0] == "nudge") window->PostMessage(kNudge);
             if (words[0] == "activate") window->Activate(true);
             if (words[0] == "hide") window->Hide();
             if (words[0] == "show") window->Show();
