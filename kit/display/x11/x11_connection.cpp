@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#include <xcb/damage.h>
 #include <xcb/shm.h>
 #include <xcb/xinput.h>
 
@@ -90,6 +91,7 @@ bool X11Connection::_Setup(std::string* whyNot) {
     xcb_prefetch_extension_data(fConnection, &xcb_shm_id);
     xcb_prefetch_extension_data(fConnection, &xcb_input_id);
     xcb_prefetch_extension_data(fConnection, &xcb_xkb_id);
+    xcb_prefetch_extension_data(fConnection, &xcb_damage_id);
     std::vector<xcb_intern_atom_cookie_t> cookies;
     for (size_t i = 0; i < size_t(Atom::kCount); ++i) {
         const char* name = atom_name(Atom(i));
@@ -123,6 +125,14 @@ bool X11Connection::_Setup(std::string* whyNot) {
             fConnection, xcb_xkb_use_extension(fConnection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION),
             nullptr));
         if (use && use->supported) fXkbEventBase = xkb->first_event;
+    }
+    const xcb_query_extension_reply_t* damage = xcb_get_extension_data(fConnection, &xcb_damage_id);
+    if (damage && damage->present) {
+        // Every connection that sends its requests must have asked for the version first.
+        Reply<xcb_damage_query_version_reply_t> version(xcb_damage_query_version_reply(
+            fConnection, xcb_damage_query_version(fConnection, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
+            nullptr));
+        if (version && version->major_version >= 1) fDamageEventBase = damage->first_event;
     }
     fMaxRequestBytes = xcb_get_maximum_request_length(fConnection) * 4;
     _FindVisuals();

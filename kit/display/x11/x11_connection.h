@@ -71,6 +71,8 @@ public:
     bool HasShm() const { return fHasShm; }
     // The XInput 2 extension's major opcode (XGE events carry it), 0 when it is missing.
     uint8_t XInputOpcode() const { return fXInputOpcode; }
+    // The DAMAGE extension's first event code, 0 when it is missing.
+    uint8_t DamageEventBase() const { return fDamageEventBase; }
     // The XKB extension's first event code (all its events share it), 0 when it is missing.
     uint8_t XkbEventBase() const { return fXkbEventBase; }
     // The largest request, in bytes.
@@ -111,6 +113,7 @@ private:
     bool fHasShm = false;
     uint8_t fXInputOpcode = 0;
     uint8_t fXkbEventBase = 0;
+    uint8_t fDamageEventBase = 0;
     uint32_t fMaxRequestBytes = 0;
     bool fRequestsOnly = false;
 

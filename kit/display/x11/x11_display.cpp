@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unistd.h>
 #include <vector>
+#include <xcb/damage.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xinput.h>
 
@@ -105,6 +106,7 @@ bool X11Display::_Start(std::string* whyNot) {
     _SelectRootEvents();
     _LoadKeyboard();
     _TrackModifiers();
+    _TrackDamage();
     fClipboard = std::make_unique<X11Clipboard>(*this);
     fEventThread = std::thread([this] { _EventLoop(); });
     fPacer = std::thread([this] { _PacerLoop(); });
@@ -131,6 +133,7 @@ X11Display::~X11Display() {
     fClipboard.reset();
     if (fKeySymbols) xcb_key_symbols_free(fKeySymbols);
     if (!fConnection->HasFailed()) {
+        if (fDamage) xcb_damage_destroy(fConnection->Raw(), fDamage);
         xcb_destroy_window(fConnection->Raw(), fHelper);
         fConnection->Flush();
     }
@@ -169,6 +172,18 @@ void X11Display::_TrackModifiers() {
     if (!reply) return;
     fModifierState = reply->mods;
     fModifiersTracked = true;
+}
+
+void X11Display::_TrackDamage() {
+    if (!fConnection->DamageEventBase() || !fRoundTrips->DamageEventBase()) return;
+    xcb_connection_t* c = fConnection->Raw();
+    const xcb_damage_damage_t damage = xcb_generate_id(c);
+    if (!fConnection->Check(
+            xcb_damage_create_checked(c, damage, fConnection->Root(), XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY),
+            "watching the screen for changes"))
+        return;
+    fDamage = damage;
+    fReader.TrackDamage(damage);
 }
 
 void X11Display::_LoadKeyboard() {
@@ -507,6 +522,10 @@ void X11Display::_Dispatch(xcb_generic_event_t* event) {
     }
     if (type == XCB_MAPPING_NOTIFY) {
         _LoadKeyboard();
+        return;
+    }
+    if (fDamage && type == fConnection->DamageEventBase() + XCB_DAMAGE_NOTIFY) {
+        fReader.NoteDamage();
         return;
     }
     if (type == fConnection->XkbEventBase() && type != 0) {

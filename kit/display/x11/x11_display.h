@@ -108,6 +108,7 @@ private:
     void _SelectRootEvents();
     void _LoadKeyboard();
     void _TrackModifiers();
+    void _TrackDamage();
 
     // The event thread.
     void _EventLoop();
@@ -125,6 +126,7 @@ private:
     ScreenReader fReader;
     std::unique_ptr<X11Clipboard> fClipboard;
     xcb_window_t fHelper = 0;
+    uint32_t fDamage = 0;  // DAMAGE on the root window, for the screen reader
     xcb_atom_t fTraySelection = 0;  // _NET_SYSTEM_TRAY_S<screen>
 
     std::thread fEventThread;

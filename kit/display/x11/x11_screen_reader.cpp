@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <xcb/damage.h>
 
 #include "kit/display/x11/x11_connection.h"
 #include "kit/interface/bitmap.h"
@@ -48,9 +49,36 @@ status_t ScreenReader::Read(BRect area, BBitmap* into) {
                       size_t(onScreen.left - landed.left) * 4;
     std::lock_guard<std::mutex> lock(fLock);
     if (fConnection.HasFailed()) return B_ERROR;
+    const size_t rowPixels = size_t(onScreen.Width());
+    auto target_row = [&](int32 y) { return reinterpret_cast<uint32_t*>(target + size_t(y) * size_t(bytesPerRow)); };
+    const bool again = fDamage && onScreen == fKeptArea;
+    if (again && !fDamaged.load(std::memory_order_acquire)) {
+        for (int32 y = 0; y < onScreen.Height(); ++y)
+            std::copy_n(fKept.data() + size_t(y) * rowPixels, rowPixels, target_row(y));
+        return B_OK;
+    }
+    // Only a read of the same place again clears the damage: reads of ever new places (a pointer
+    // on the move) leave it set, and the server sends no notification for each of them.
+    if (again) {
+        fDamaged.store(false, std::memory_order_release);
+        xcb_damage_subtract(fConnection.Raw(), fDamage, XCB_NONE, XCB_NONE);
+    }
     const bool read = (fUseShm && _ReadShm(onScreen, target, bytesPerRow)) || _ReadPlain(onScreen, target, bytesPerRow);
     fConnection.ReportQueuedErrors();
+    fKeptArea = {0, 0, -1, -1};
+    if (read && fDamage) {
+        fKept.resize(rowPixels * size_t(onScreen.Height()));
+        for (int32 y = 0; y < onScreen.Height(); ++y)
+            std::copy_n(target_row(y), rowPixels, fKept.data() + size_t(y) * rowPixels);
+        fKeptArea = onScreen;
+    }
     return read ? B_OK : B_ERROR;
+}
+
+void ScreenReader::TrackDamage(uint32_t damage) {
+    std::lock_guard<std::mutex> lock(fLock);
+    fDamage = damage;
+    fDamaged.store(true, std::memory_order_release);
 }
 
 bool ScreenReader::_ReadShm(const clipping_rect& source, uint8_t* target, int32 targetBytesPerRow) {

@@ -361,27 +361,32 @@ void X11Window::Show() {
         const uint32_t above = XCB_STACK_MODE_ABOVE;
         xcb_configure_window(c, fId, XCB_CONFIG_WINDOW_STACK_MODE, &above);
         // A menu holds the pointer and the keyboard while it is open. The press that opened it
-        // may still hold a grab of its own for a moment; keep trying briefly.
+        // may still hold a grab of its own for a moment, and another program may hold either
+        // briefly; keep trying for a while.
         const auto deadline = std::chrono::steady_clock::now() + kGrabPatience;
         const uint16_t pointerMask = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                                      XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |
                                      XCB_EVENT_MASK_LEAVE_WINDOW;
+        bool pointerHeld = false, keyboardHeld = false;
         for (;;) {
-            Reply<xcb_grab_pointer_reply_t> pointer(xcb_grab_pointer_reply(
-                c,
-                xcb_grab_pointer(c, 0, fId, pointerMask, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
-                                 XCB_CURRENT_TIME),
-                nullptr));
-            if ((pointer && pointer->status == XCB_GRAB_STATUS_SUCCESS) || x.HasFailed() ||
-                std::chrono::steady_clock::now() >= deadline) {
-                fGrabbed = pointer && pointer->status == XCB_GRAB_STATUS_SUCCESS;
-                break;
+            if (!pointerHeld) {
+                Reply<xcb_grab_pointer_reply_t> pointer(xcb_grab_pointer_reply(
+                    c,
+                    xcb_grab_pointer(c, 0, fId, pointerMask, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+                                     XCB_NONE, XCB_CURRENT_TIME),
+                    nullptr));
+                pointerHeld = pointer && pointer->status == XCB_GRAB_STATUS_SUCCESS;
             }
+            if (!keyboardHeld) {
+                Reply<xcb_grab_keyboard_reply_t> keyboard(xcb_grab_keyboard_reply(
+                    c, xcb_grab_keyboard(c, 0, fId, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                    nullptr));
+                keyboardHeld = keyboard && keyboard->status == XCB_GRAB_STATUS_SUCCESS;
+            }
+            if ((pointerHeld && keyboardHeld) || x.HasFailed() || std::chrono::steady_clock::now() >= deadline) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        Reply<xcb_grab_keyboard_reply_t> keyboard(xcb_grab_keyboard_reply(
-            c, xcb_grab_keyboard(c, 0, fId, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr));
-        fGrabbed = fGrabbed || (keyboard && keyboard->status == XCB_GRAB_STATUS_SUCCESS);
+        fGrabbed = pointerHeld || keyboardHeld;
         x.Flush();
         return;
     }

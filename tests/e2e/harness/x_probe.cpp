@@ -259,6 +259,18 @@ bool XProbe::CanGrabPointer() {
     return grabbed;
 }
 
+bool XProbe::CanGrabKeyboard() {
+    if (!Connected()) return false;
+    auto reply = Own(xcb_grab_keyboard_reply(
+        connection_,
+        xcb_grab_keyboard(connection_, 0, root_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr));
+    const bool grabbed = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    if (grabbed) xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
+    xcb_flush(connection_);
+    return grabbed;
+}
+
 bool XProbe::IsOverrideRedirect(uint32_t window) {
     if (!Connected()) return false;
     auto attributes = Own(xcb_get_window_attributes_reply(

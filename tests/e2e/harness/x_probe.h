@@ -77,6 +77,7 @@ public:
     // Whether this client could take the pointer now (it lets go again at once): false while
     // another client holds a grab.
     bool CanGrabPointer();
+    bool CanGrabKeyboard();  // the same for the keyboard
     // Whether a window is override-redirect (placed by its program, not the window manager).
     bool IsOverrideRedirect(uint32_t window);
 

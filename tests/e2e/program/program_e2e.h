@@ -121,7 +121,10 @@ inline bool Hidden(XSession& session, const char* title) {
 // the menu has closed again.
 inline bool ChooseFromMenu(XSession& session, const std::vector<std::string>& keys) {
     XProbe& probe = session.probe();
-    if (!ClickIcon(session, 3) || !WaitFor([&] { return !probe.CanGrabPointer(); })) return false;
+    // The menu is open once it holds both the pointer and the keyboard: keys sent before would
+    // go elsewhere.
+    if (!ClickIcon(session, 3) || !WaitFor([&] { return !probe.CanGrabPointer() && !probe.CanGrabKeyboard(); }))
+        return false;
     if (!session.MovePointer(20, 700)) return false;
     std::vector<std::string> argv = {"xdotool", "key", "--delay", "30"};
     argv.insert(argv.end(), keys.begin(), keys.end());

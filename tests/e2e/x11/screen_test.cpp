@@ -1,11 +1,13 @@
 // The screen as the kit reads it from a real server: the root window's pixels through shared
 // memory and through plain GetImage, at 24 and 16 bits, without the cursor, with the kit's rules
-// for areas that reach past the screen; and a screenshot shows what the kit's windows drew.
+// for areas that reach past the screen; a read of the same place again shows whatever changed
+// there since; and a screenshot shows what the kit's windows drew.
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "kit/display/x11/x11_connection.h"
+#include "kit/display/x11/x11_display.h"
 #include "kit/display/x11/x11_screen_reader.h"
 #include "kit/interface/bitmap.h"
 #include "tests/e2e/x11/x11_e2e.h"
@@ -79,6 +81,35 @@ INSTANTIATE_TEST_SUITE_P(Depths, X11Screen,
                          [](const testing::TestParamInfo<ReadCase>& info) {
                              return "depth" + std::to_string(info.param.depth) + (info.param.shm ? "_shm" : "_getimage");
                          });
+
+// The display answers a read of the area it read last from the pixels it kept, while nothing
+// on the screen changed: a window that another program shows there, or draws anew, must show in
+// the next reads all the same.
+TEST(X11ScreenRead, ReadingThePlaceReadLastShowsWhatChangedThere) {
+    E2E_START_SESSION(session, .window_manager = WindowManager::kNone, .tray = false, .width = 640,
+                      .height = 480);
+    ASSERT_NE(session->probe().ShowColouredWindow(100, 100, 50, 50, 0x102030), 0u);
+    std::string why;
+    std::unique_ptr<kit::x11::X11Display> display = kit::x11::X11Display::Open(session->display().c_str(), &why);
+    ASSERT_TRUE(display) << why;
+    BBitmap bitmap(BRect(0, 0, 9, 9), B_RGB32);
+    const BRect area(110, 110, 119, 119);
+    auto shows = [&](uint32_t rgb) {
+        return WaitFor([&] {
+            return display->ReadScreen(area, &bitmap) == B_OK && Pixel(bitmap, 0, 0) == rgb &&
+                   Pixel(bitmap, 9, 9) == rgb;
+        });
+    };
+    ASSERT_TRUE(shows(0x102030));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(display->ReadScreen(area, &bitmap), B_OK);
+        EXPECT_EQ(Pixel(bitmap, 5, 5), 0x102030u);
+    }
+    for (const uint32_t rgb : {0xa0b0c0u, 0x405060u}) {
+        ASSERT_NE(session->probe().ShowColouredWindow(105, 105, 30, 30, rgb), 0u);
+        EXPECT_TRUE(shows(rgb));
+    }
+}
 
 TEST(X11ScreenShot, AScreenshotOfTheRootShowsWhatTheKitsWindowsDrew) {
     E2E_START_SESSION(session);
