@@ -11,9 +11,20 @@ namespace {
 
 // Starts the one-shot item and waits until its icon is in the panel.
 void AddToTray(XSession& session, const std::vector<std::string>& args = {"--deskbar"}) {
+    // A new item takes a running one out first: the icon to wait for is the new process's (the
+    // server may hand the new process the old one's window ids).
+    auto docked_pid = [&]() -> uint32_t {
+        const uint32_t icon = DockedIcon(session);
+        const std::vector<uint32_t> pid = icon ? session.probe().Property32(icon, "_NET_WM_PID") : std::vector<uint32_t>{};
+        return pid.empty() ? 0 : pid[0];
+    };
+    const uint32_t before = docked_pid();
     CommandResult added = RunSpyglint(session, args);
     ASSERT_EQ(added.status, 0) << added.out << added.err;
-    ASSERT_TRUE(WaitFor([&] { return DockedIcon(session) != 0; })) << added.out << added.err;
+    ASSERT_TRUE(WaitFor([&] {
+        const uint32_t pid = docked_pid();
+        return pid != 0 && pid != before;
+    })) << added.out << added.err;
 }
 
 // The words of a desktop entry's Exec value: the string's own escapes undone, then split at
