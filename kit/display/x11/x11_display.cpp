@@ -28,8 +28,8 @@ constexpr int kQuitGraceSeconds = 5;
 // The shortest time between two pointer events anywhere: one frame of a 60 Hz screen.
 constexpr std::chrono::microseconds kPointerFrame{16667};
 
-// The event thread and the pacer collect the events they make while they hold the display's
-// locks, and hand them to the windows' ports afterwards.
+// The event thread collects the events it makes while it holds the display's locks, and hands
+// them to the windows' ports afterwards.
 thread_local std::vector<std::pair<std::shared_ptr<WindowEventPort>, BMessage*>>* tOutbox = nullptr;
 
 struct RawEventMask {
@@ -161,11 +161,15 @@ void X11Display::_SelectRootEvents() {
 void X11Display::_TrackModifiers() {
     if (!fConnection->XkbEventBase()) return;
     xcb_connection_t* c = fConnection->Raw();
-    // Changes first, then the state as it is: no change falls between the two.
-    const uint16_t state = XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
-    if (!fConnection->Check(
-            xcb_xkb_select_events_checked(c, XCB_XKB_ID_USE_CORE_KBD, state, 0, state, 0, 0, nullptr),
-            "selecting keyboard state events"))
+    // Changes first, then the state as it is: no change falls between the two. Only changes of
+    // the modifiers: the buttons' state is reported by the pointer's own events.
+    xcb_xkb_select_events_details_t details{};
+    details.affectState = details.stateDetails =
+        XCB_XKB_STATE_PART_MODIFIER_STATE | XCB_XKB_STATE_PART_MODIFIER_BASE |
+        XCB_XKB_STATE_PART_MODIFIER_LATCH | XCB_XKB_STATE_PART_MODIFIER_LOCK;
+    if (!fConnection->Check(xcb_xkb_select_events_aux_checked(c, XCB_XKB_ID_USE_CORE_KBD,
+                                                              XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0, 0, 0, &details),
+                            "selecting keyboard state events"))
         return;
     Reply<xcb_xkb_get_state_reply_t> reply(
         xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr));
@@ -436,7 +440,7 @@ void X11Display::_EventLoop() {
 void X11Display::_PointerMoved() {
     std::lock_guard<std::mutex> lock(fPointerLock);
     if (fPointerReset.load() || std::chrono::steady_clock::now() - fLastPointerSent >= kPointerFrame)
-        _SendPointer(*fConnection);
+        _SendPointer();
     else
         _HoldPointer();
 }
@@ -461,8 +465,6 @@ void X11Display::_ArmPacer(std::chrono::steady_clock::time_point deadline) {
 }
 
 void X11Display::_PacerLoop() {
-    std::vector<std::pair<std::shared_ptr<WindowEventPort>, BMessage*>> outbox;
-    tOutbox = &outbox;
     std::unique_lock<std::mutex> lock(fPacerLock);
     while (!fPacerStop) {
         if (!fPacerDeadline) {
@@ -475,25 +477,26 @@ void X11Display::_PacerLoop() {
         }
         fPacerDeadline.reset();
         lock.unlock();
+        bool held;
         {
             std::lock_guard<std::mutex> pointer(fPointerLock);
-            if (fPointerHeld && !fConnection->HasFailed()) _SendPointer(*fRoundTrips);
+            held = fPointerHeld;
         }
-        for (auto& [port, event] : outbox) port->Deliver(event);
-        outbox.clear();
+        // The event thread sends it, after the events already queued (a press, a release), so
+        // that a window hears of the pointer in the order things happened.
+        if (held) _WakeEventThread();
         lock.lock();
     }
-    tOutbox = nullptr;
 }
 
 // Asks where the pointer is and tells the windows that want it anywhere: all of them when it
 // moved or its buttons or keys changed, else only those that asked for a fresh event.
-void X11Display::_SendPointer(X11Connection& via) {
+void X11Display::_SendPointer() {
     fPointerHeld = false;
     fLastPointerSent = std::chrono::steady_clock::now();
     if (fPointerWanted.load() == 0) return;
     if (fPointerReset.exchange(false)) fLastPointerX = fLastPointerY = -1;
-    xcb_connection_t* c = via.Raw();
+    xcb_connection_t* c = fConnection->Raw();
     Reply<xcb_query_pointer_reply_t> reply(
         xcb_query_pointer_reply(c, xcb_query_pointer(c, fConnection->Root()), nullptr));
     if (!reply) return;
@@ -543,7 +546,7 @@ void X11Display::_Dispatch(xcb_generic_event_t* event) {
     if (window == fHelper) {
         if (type == XCB_CLIENT_MESSAGE &&
             reinterpret_cast<xcb_client_message_event_t*>(event)->type == (*fConnection)[Atom::_SPYGLINT_WAKE]) {
-            fPointerMoved = true;  // a window began to want the pointer: tell it where it is
+            fPointerMoved = true;  // a window began to want the pointer, or the pacer sends one held
             return;
         }
         if (type == XCB_PROPERTY_NOTIFY) {

@@ -95,8 +95,7 @@ public:
     void FreshPointerWanted();
 
     // Hands an event to a window's port: at once from a window's thread, and from the event
-    // thread and the pacer once they hold no lock of the display's (so a port's receiver never
-    // waits on one).
+    // thread once it holds no lock of the display's (so a port's receiver never waits on one).
     void Post(const std::shared_ptr<WindowEventPort>& port, BMessage* event);
 
     // True once the connection has failed.
@@ -146,15 +145,16 @@ private:
     bool fPointerMoved = false;       // event thread only: raw motion seen in this batch
     // Pointer events anywhere go out at most once a frame of the screen (see the top). Motion
     // within a frame of the last event is held; the next motion a frame or more after it sends
-    // the position, and where none comes, the pacer thread sends it two frames after the last.
-    // The pointer state below is shared by the event thread and the pacer, under fPointerLock.
+    // the position, and where none comes, the pacer thread wakes the event thread to send it two
+    // frames after the last. The event thread sends them all, after the events queued before; the
+    // state below is shared with the pacer and the windows' threads under fPointerLock.
     std::mutex fPointerLock;
     std::chrono::steady_clock::time_point fLastPointerSent{};
     bool fPointerHeld = false;
     int fLastPointerX = -1, fLastPointerY = -1;
     uint16_t fLastPointerState = 0;
     void _PointerMoved();
-    void _SendPointer(X11Connection& via);  // fPointerLock held
+    void _SendPointer();                    // event thread, fPointerLock held
     void _HoldPointer();                    // fPointerLock held
     std::thread fPacer;
     std::mutex fPacerLock;

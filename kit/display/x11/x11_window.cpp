@@ -127,12 +127,8 @@ void X11Window::_DestroyX() {
     xcb_connection_t* c = x.Raw();
     // The presents on the other connection are all done before their pixmap and window go; the
     // copies the event thread sent from the pixmap come before its end on this one.
-    X11Connection& presents = fDisplay.RoundTrips();
-    if (fPresentFence)
-        _WaitForPresent();
-    else if (fGC && &presents != &x && !presents.HasFailed())
-        presents.Sync();
-    presents.ReportQueuedErrors();
+    if (fGC) _PresentsDone();
+    fDisplay.RoundTrips().ReportQueuedErrors();
     if (!x.HasFailed()) {
         if (fGrabbed) {
             xcb_ungrab_pointer(c, XCB_CURRENT_TIME);

@@ -95,7 +95,8 @@ private:
 
     // Presenting (fLock held).
     bool _EnsurePixmap(int width, int height);
-    void _WaitForPresent();  // until the server is done with the last present
+    void _WaitForPresent();  // until the server is done with the last shared-memory present
+    void _PresentsDone();    // until the server has done every present sent so far
     // On either connection: the event thread answers Expose on the main one, Present works on
     // the display's round-trip connection.
     void _CopyToWindow(X11Connection& x, int left, int top, int width, int height);

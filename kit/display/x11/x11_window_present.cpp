@@ -27,7 +27,7 @@ bool X11Window::_EnsurePixmap(int width, int height) {
     if (fPixmap) {
         // Freed on the main connection, after the copies the event thread made from it there,
         // and once this connection's own work on it is done.
-        _WaitForPresent();
+        _PresentsDone();
         xcb_free_pixmap(fDisplay.Connection().Raw(), fPixmap);
     }
     fPixmap = xcb_generate_id(c);
@@ -109,6 +109,14 @@ void X11Window::_WaitForPresent() {
     if (!fPresentFence) return;
     free(xcb_get_input_focus_reply(fDisplay.RoundTrips().Raw(), *fPresentFence, nullptr));
     fPresentFence.reset();
+}
+
+void X11Window::_PresentsDone() {
+    X11Connection& presents = fDisplay.RoundTrips();
+    if (fPresentFence)
+        _WaitForPresent();  // a shared-memory present, the last request of its kind
+    else if (&presents != &fDisplay.Connection() && !presents.HasFailed())
+        presents.Sync();  // plain presents leave no fence
 }
 
 void X11Window::_CopyToWindow(X11Connection& x, int left, int top, int width, int height) {
