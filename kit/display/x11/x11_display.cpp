@@ -28,10 +28,6 @@ constexpr int kQuitGraceSeconds = 5;
 // The shortest time between two pointer events anywhere: one frame of a 60 Hz screen.
 constexpr std::chrono::microseconds kPointerFrame{16667};
 
-// The event thread collects the events it makes while it holds the display's locks, and hands
-// them to the windows' ports afterwards.
-thread_local std::vector<std::pair<std::shared_ptr<WindowEventPort>, BMessage*>>* tOutbox = nullptr;
-
 struct RawEventMask {
     xcb_input_event_mask_t head;
     uint32_t bits;
@@ -401,7 +397,7 @@ void X11Display::Post(const std::shared_ptr<WindowEventPort>& port, BMessage* ev
         delete event;
         return;
     }
-    if (tOutbox) tOutbox->emplace_back(port, event);
+    if (std::this_thread::get_id() == fEventThreadId) fOutbox.emplace_back(port, event);
     else port->Deliver(event);
 }
 
@@ -412,7 +408,7 @@ void X11Display::_DeliverOutbox() {
 }
 
 void X11Display::_EventLoop() {
-    tOutbox = &fOutbox;
+    fEventThreadId = std::this_thread::get_id();
     xcb_connection_t* c = fConnection->Raw();
     while (!fStopping) {
         xcb_generic_event_t* event = xcb_wait_for_event(c);
@@ -531,7 +527,7 @@ void X11Display::_Dispatch(xcb_generic_event_t* event) {
         fReader.NoteDamage();
         return;
     }
-    if (type == fConnection->XkbEventBase() && type != 0) {
+    if (fConnection->XkbEventBase() && type == fConnection->XkbEventBase()) {
         auto* state = reinterpret_cast<xcb_xkb_state_notify_event_t*>(event);
         if (state->xkbType == XCB_XKB_STATE_NOTIFY) fModifierState.store(state->mods, std::memory_order_relaxed);
         return;

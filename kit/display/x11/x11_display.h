@@ -129,6 +129,7 @@ private:
     xcb_atom_t fTraySelection = 0;  // _NET_SYSTEM_TRAY_S<screen>
 
     std::thread fEventThread;
+    std::atomic<std::thread::id> fEventThreadId{};
     std::vector<std::pair<std::shared_ptr<WindowEventPort>, BMessage*>> fOutbox;  // event thread only
     void _DeliverOutbox();
     std::atomic<bool> fStopping{false};
