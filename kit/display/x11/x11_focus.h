@@ -32,12 +32,15 @@ constexpr bool focus_change_counts(uint8_t mode, uint8_t detail) {
            detail != kNotifyDetailNone;
 }
 
-// For a floating tool that had the focus: whether losing the X focus to `newFocus` takes the
-// kit's focus away, given the top-level window under the pointer (0 for none, the root for the
-// bare desktop). `newFocus` is the top-level window that has the focus now (0 for none).
-constexpr bool tool_focus_loss_counts(uint32_t newFocus, uint32_t underPointer) {
-    if (newFocus == 0) return false;  // the focus went nowhere: a window manager's doing
-    return newFocus != underPointer;  // the pointer did not bring it there: the keyboard did
+// For a floating tool that had the focus: whether losing the X focus takes the kit's focus away.
+// The state is read when the FocusOut is handled, which may be after the focus moved on again:
+// `newFocus` is the top-level window that has the focus now (0 for none), `underPointer` the
+// top-level window under the pointer (the root for the bare desktop) and `self` the tool's own
+// top-level window (its window manager's frame, where it has one).
+constexpr bool tool_focus_loss_counts(uint32_t newFocus, uint32_t underPointer, uint32_t self) {
+    if (newFocus == 0) return false;     // the focus went nowhere: a window manager's doing
+    if (newFocus == self) return false;  // it is back already (a FocusIn follows)
+    return newFocus != underPointer;     // the pointer did not bring it there: the keyboard did
 }
 
 }  // namespace kit::x11

@@ -297,7 +297,7 @@ void X11Window::_OnFocus(const xcb_focus_in_event_t* event, bool in) {
     if (focused == XCB_INPUT_FOCUS_POINTER_ROOT) focused = 0;
     const xcb_window_t focusedTop = top_level(focused);
     const xcb_window_t pointerTop = pointer->child ? pointer->child : x.Root();
-    if (tool_focus_loss_counts(focusedTop, pointerTop)) _SetActive(false);
+    if (tool_focus_loss_counts(focusedTop, pointerTop, top_level(fId))) _SetActive(false);
 }
 
 void X11Window::OnPressAnywhere(int rootX, int rootY, xcb_timestamp_t time) {

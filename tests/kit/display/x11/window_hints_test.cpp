@@ -95,10 +95,13 @@ TEST(X11Focus, GrabsAndMovesInsideTheWindowChangeNoActivation) {
 }
 
 TEST(X11Focus, AToolLosesTheFocusToTheKeyboardNotToThePointer) {
-    const uint32_t other = 0x400005, root = 0x50d;
-    EXPECT_TRUE(tool_focus_loss_counts(other, root)) << "focus moved while the pointer is on the desktop";
-    EXPECT_FALSE(tool_focus_loss_counts(other, other)) << "focus followed the pointer";
-    EXPECT_FALSE(tool_focus_loss_counts(0, root)) << "the focus went nowhere";
+    const uint32_t other = 0x400005, root = 0x50d, self = 0x600003;
+    EXPECT_TRUE(tool_focus_loss_counts(other, root, self)) << "focus moved while the pointer is on the desktop";
+    EXPECT_FALSE(tool_focus_loss_counts(other, other, self)) << "focus followed the pointer";
+    EXPECT_FALSE(tool_focus_loss_counts(0, root, self)) << "the focus went nowhere";
+    // Under focus-follows-mouse the pointer can take the focus away and the window manager give
+    // it back before the FocusOut is handled.
+    EXPECT_FALSE(tool_focus_loss_counts(self, root, self)) << "the focus came back";
 }
 
 }  // namespace
