@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <unistd.h>
 #include <vector>
 #include <xcb/damage.h>
@@ -105,7 +106,6 @@ bool X11Display::_Start(std::string* whyNot) {
     _TrackDamage();
     fClipboard = std::make_unique<X11Clipboard>(*this);
     fEventThread = std::thread([this] { _EventLoop(); });
-    fPacer = std::thread([this] { _PacerLoop(); });
     return true;
 }
 
@@ -114,14 +114,6 @@ X11Display::~X11Display() {
     // requests, then stop the thread with an event of our own.
     if (fClipboard && !Lost()) fClipboard->HandOverToManager();
     fStopping = true;
-    if (fPacer.joinable()) {
-        {
-            std::lock_guard<std::mutex> lock(fPacerLock);
-            fPacerStop = true;
-        }
-        fPacerWake.notify_one();
-        fPacer.join();
-    }
     if (fEventThread.joinable()) {
         _WakeEventThread();
         fEventThread.join();
@@ -411,24 +403,52 @@ void X11Display::_EventLoop() {
     fEventThreadId = std::this_thread::get_id();
     xcb_connection_t* c = fConnection->Raw();
     while (!fStopping) {
-        xcb_generic_event_t* event = xcb_wait_for_event(c);
-        if (!event) break;
+        xcb_generic_event_t* event = _NextEvent();
+        if (!event && xcb_connection_has_error(c)) break;
         // Work through everything already here before answering raw motion: one pointer query
         // a batch, however many moves the batch held.
-        do {
+        while (event) {
             _Dispatch(event);
             free(event);
             _DeliverOutbox();
-        } while (!fStopping && (event = xcb_poll_for_queued_event(c)));
+            event = fStopping ? nullptr : xcb_poll_for_queued_event(c);
+        }
         if (fPointerMoved) {
             fPointerMoved = false;
             _PointerMoved();
-            _DeliverOutbox();
         }
+        _SendHeldPointerWhenDue();
+        _DeliverOutbox();
         fConnection->Flush();
     }
     _DeliverOutbox();
     if (!fStopping && fConnection->HasFailed()) _ConnectionLost();
+}
+
+// Within two frames of the last pointer event a held one may fall due, so the wait has a
+// time-out then; the rest of the time it has none. A reply that another thread waits for on
+// this connection may bring events into the queue while this thread polls the socket; they are
+// handled at the latest when the time-out ends.
+xcb_generic_event_t* X11Display::_NextEvent() {
+    xcb_connection_t* c = fConnection->Raw();
+    for (;;) {
+        std::optional<std::chrono::steady_clock::time_point> deadline;
+        {
+            std::lock_guard<std::mutex> lock(fPointerLock);
+            const auto due = fLastPointerSent + 2 * kPointerFrame;
+            if (fPointerHeld || (fPointerWanted.load() > 0 && std::chrono::steady_clock::now() < due))
+                deadline = due;
+            fWaitsIndefinitely = !deadline;
+        }
+        if (!deadline) return xcb_wait_for_event(c);
+        if (xcb_generic_event_t* event = xcb_poll_for_event(c)) return event;
+        if (xcb_connection_has_error(c) || fStopping) return nullptr;
+        const auto left = *deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) return nullptr;
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        pollfd socket{xcb_get_file_descriptor(c), POLLIN, 0};
+        (void)poll(&socket, 1, int(ms));
+    }
 }
 
 // --- Pointer events anywhere, paced
@@ -438,51 +458,24 @@ void X11Display::_PointerMoved() {
     if (fPointerReset.load() || std::chrono::steady_clock::now() - fLastPointerSent >= kPointerFrame)
         _SendPointer();
     else
-        _HoldPointer();
+        fPointerHeld = true;
+}
+
+void X11Display::_SendHeldPointerWhenDue() {
+    std::lock_guard<std::mutex> lock(fPointerLock);
+    if (fPointerHeld && std::chrono::steady_clock::now() >= fLastPointerSent + 2 * kPointerFrame) _SendPointer();
 }
 
 void X11Display::FreshPointerWanted() {
-    std::lock_guard<std::mutex> lock(fPointerLock);
-    _HoldPointer();
-}
-
-void X11Display::_HoldPointer() {
-    if (fPointerHeld) return;
-    fPointerHeld = true;
-    _ArmPacer(fLastPointerSent + 2 * kPointerFrame);
-}
-
-void X11Display::_ArmPacer(std::chrono::steady_clock::time_point deadline) {
-    std::lock_guard<std::mutex> lock(fPacerLock);
-    // A later deadline needs no wake-up: the pacer finds it when the earlier one comes.
-    const bool sooner = !fPacerDeadline || deadline < *fPacerDeadline;
-    fPacerDeadline = deadline;
-    if (sooner) fPacerWake.notify_one();
-}
-
-void X11Display::_PacerLoop() {
-    std::unique_lock<std::mutex> lock(fPacerLock);
-    while (!fPacerStop) {
-        if (!fPacerDeadline) {
-            fPacerWake.wait(lock);
-            continue;
-        }
-        if (std::chrono::steady_clock::now() < *fPacerDeadline) {
-            fPacerWake.wait_until(lock, *fPacerDeadline);
-            continue;
-        }
-        fPacerDeadline.reset();
-        lock.unlock();
-        bool held;
-        {
-            std::lock_guard<std::mutex> pointer(fPointerLock);
-            held = fPointerHeld;
-        }
-        // The event thread sends it, after the events already queued (a press, a release), so
-        // that a window hears of the pointer in the order things happened.
-        if (held) _WakeEventThread();
-        lock.lock();
+    bool wake;
+    {
+        std::lock_guard<std::mutex> lock(fPointerLock);
+        fPointerHeld = true;
+        // Only an event thread that waits with no time-out must be told.
+        wake = fWaitsIndefinitely && std::this_thread::get_id() != fEventThreadId.load();
+        if (wake) fWaitsIndefinitely = false;
     }
+    if (wake) _WakeEventThread();
 }
 
 // Asks where the pointer is and tells the windows that want it anywhere: all of them when it
@@ -490,22 +483,29 @@ void X11Display::_PacerLoop() {
 void X11Display::_SendPointer() {
     fPointerHeld = false;
     fLastPointerSent = std::chrono::steady_clock::now();
-    if (fPointerWanted.load() == 0) return;
-    if (fPointerReset.exchange(false)) fLastPointerX = fLastPointerY = -1;
-    xcb_connection_t* c = fConnection->Raw();
-    Reply<xcb_query_pointer_reply_t> reply(
-        xcb_query_pointer_reply(c, xcb_query_pointer(c, fConnection->Root()), nullptr));
-    if (!reply) return;
-    const bool changed =
-        reply->root_x != fLastPointerX || reply->root_y != fLastPointerY || reply->mask != fLastPointerState;
-    fLastPointerX = reply->root_x;
-    fLastPointerY = reply->root_y;
-    fLastPointerState = reply->mask;
+    Reply<xcb_query_pointer_reply_t> reply;
+    bool changed = false;
+    if (fPointerWanted.load() > 0) {
+        if (fPointerReset.exchange(false)) fLastPointerX = fLastPointerY = -1;
+        xcb_connection_t* c = fConnection->Raw();
+        reply.reset(xcb_query_pointer_reply(c, xcb_query_pointer(c, fConnection->Root()), nullptr));
+        if (reply) {
+            changed = reply->root_x != fLastPointerX || reply->root_y != fLastPointerY ||
+                      reply->mask != fLastPointerState;
+            fLastPointerX = reply->root_x;
+            fLastPointerY = reply->root_y;
+            fLastPointerState = reply->mask;
+        }
+    }
+    // Every window's wish is answered, and a held report of a move goes out with the event or,
+    // where none goes to that window, by itself.
     std::lock_guard<std::recursive_mutex> lock(fWindowsLock);
     for (auto& [id, window] : fWindows) {
         const bool fresh = window->TakeFreshPointerWish();
-        if ((changed || fresh) && window->WantsPointerEverywhere() && window->Shown())
+        if (reply && (changed || fresh) && window->WantsPointerEverywhere() && window->Shown())
             window->OnPointerAnywhere(reply->root_x, reply->root_y, reply->mask, XCB_CURRENT_TIME);
+        else
+            window->PostHeldMove();
     }
 }
 
@@ -542,7 +542,7 @@ void X11Display::_Dispatch(xcb_generic_event_t* event) {
     if (window == fHelper) {
         if (type == XCB_CLIENT_MESSAGE &&
             reinterpret_cast<xcb_client_message_event_t*>(event)->type == (*fConnection)[Atom::_SPYGLINT_WAKE]) {
-            fPointerMoved = true;  // a window began to want the pointer, or the pacer sends one held
+            fPointerMoved = true;  // a window began to want the pointer, or one wants a fresh event
             return;
         }
         if (type == XCB_PROPERTY_NOTIFY) {

@@ -146,24 +146,20 @@ private:
     bool fPointerMoved = false;       // event thread only: raw motion seen in this batch
     // Pointer events anywhere go out at most once a frame of the screen (see the top). Motion
     // within a frame of the last event is held; the next motion a frame or more after it sends
-    // the position, and where none comes, the pacer thread wakes the event thread to send it two
-    // frames after the last. The event thread sends them all, after the events queued before; the
-    // state below is shared with the pacer and the windows' threads under fPointerLock.
+    // the position, and where none comes, the event thread sends it two frames after the last:
+    // for that time after each event it waits for the server with a time-out. The event thread
+    // sends them all, after the events queued before; the state below is shared with the
+    // windows' threads under fPointerLock.
     std::mutex fPointerLock;
     std::chrono::steady_clock::time_point fLastPointerSent{};
     bool fPointerHeld = false;
+    bool fWaitsIndefinitely = false;  // the event thread waits for the server with no time-out
     int fLastPointerX = -1, fLastPointerY = -1;
     uint16_t fLastPointerState = 0;
     void _PointerMoved();
     void _SendPointer();                    // event thread, fPointerLock held
-    void _HoldPointer();                    // fPointerLock held
-    std::thread fPacer;
-    std::mutex fPacerLock;
-    std::condition_variable fPacerWake;
-    std::optional<std::chrono::steady_clock::time_point> fPacerDeadline;  // under fPacerLock
-    bool fPacerStop = false;                                              // under fPacerLock
-    void _PacerLoop();
-    void _ArmPacer(std::chrono::steady_clock::time_point deadline);
+    void _SendHeldPointerWhenDue();         // event thread
+    xcb_generic_event_t* _NextEvent();      // event thread; null when a held event is due or the connection failed
 
     // Keyboard: keysyms and which modifiers are Alt and Super; replaced on MappingNotify.
     std::mutex fKeyboardLock;

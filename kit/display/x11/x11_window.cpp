@@ -631,6 +631,15 @@ void X11Window::OnTrayAppeared() {
     if (xcb_window_t manager = fDisplay.TrayManager()) _Dock(manager);
 }
 
-void X11Window::_Post(BMessage* event) { fDisplay.Post(fPort, event); }
+void X11Window::_Post(BMessage* event) {
+    std::lock_guard<std::recursive_mutex> lock(fLock);
+    if (fHeldMove) fDisplay.Post(fPort, fHeldMove.release());
+    fDisplay.Post(fPort, event);
+}
+
+void X11Window::PostHeldMove() {
+    std::lock_guard<std::recursive_mutex> lock(fLock);
+    if (fHeldMove) fDisplay.Post(fPort, fHeldMove.release());
+}
 
 }  // namespace kit::x11

@@ -70,6 +70,9 @@ public:
     bool WantsPointerEverywhere() const { return fWantsPointer; }
     // Whether the window asked for a fresh pointer event since the last; clears the wish.
     bool TakeFreshPointerWish() { return fFreshPointerWish.exchange(false); }
+    // Posts the held report of the window's own move (see fHeldMove) when no pointer event
+    // carries it now.
+    void PostHeldMove();
     bool Shown() const { return fShown; }
     // Whether a press at this screen point lands on this window and it never takes the focus
     // (docked windows, pop-ups, B_AVOID_FOCUS): such presses leave the focus where it is.
@@ -156,6 +159,10 @@ private:
     Point fOrigin;           // of the X window
     Point fReported;         // the content top-left last reported to the kit
     std::atomic<bool> fFreshPointerWish{false};
+    // The report of a move the kit asked for, while a fresh pointer event is due: it goes out
+    // just before that event or any other message, so that one wake-up of the window's thread
+    // serves both. Under fLock.
+    std::unique_ptr<BMessage> fHeldMove;
     std::optional<Point> fRequested;  // the last move asked for
     std::optional<Point> fSettled;    // where the window stood after that move
     bool fRequestedUnmapped = false;  // that move was asked before the manager mapped the window

@@ -189,10 +189,17 @@ void X11Window::_UpdatePosition(Point windowOrigin) {
     }
     if (content == fReported) return;
     fReported = content;
-    BMessage* moved = new BMessage(B_WINDOW_MOVED);
+    auto moved = std::make_unique<BMessage>(B_WINDOW_MOVED);
     moved->AddPoint("where", BPoint(float(content.x), float(content.y)));
     moved->AddInt64("when", system_time());
-    _Post(moved);
+    // The kit already stands where it asked to be; its report waits for the fresh pointer event
+    // the display sends within two frames.
+    PostHeldMove();
+    if (fRequested && content == *fRequested && fFreshPointerWish.load()) {
+        fHeldMove = std::move(moved);
+        return;
+    }
+    _Post(moved.release());
 }
 
 // --- Pointer and keys
@@ -244,7 +251,10 @@ void X11Window::_OnMotion(int eventX, int eventY, int rootX, int rootY, uint16_t
 
 void X11Window::OnPointerAnywhere(int rootX, int rootY, uint16_t state, xcb_timestamp_t) {
     std::lock_guard<std::recursive_mutex> lock(fLock);
-    if (!fId || !fShown) return;
+    if (!fId || !fShown) {
+        PostHeldMove();
+        return;
+    }
     const BPoint where(float(rootX - fReported.x), float(rootY - fReported.y));
     _Post(pointer_message(B_MOUSE_MOVED, where, BPoint(float(rootX), float(rootY)), kit_buttons_of_state(state),
                           kit_modifiers(state, fDisplay.Layout())));

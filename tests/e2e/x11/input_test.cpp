@@ -63,7 +63,8 @@ TEST(X11Input, AViewThatAskedGetsThePointerAnywhereOnTheScreen) {
 }
 
 // A view that keeps its window beside the pointer learns where the resting pointer stands in the
-// window whenever the window moves, also when the window moved itself on its own thread.
+// window whenever the window moves, also when the window moved itself on its own thread; and the
+// window hears that it stands there in the end.
 TEST(X11Input, AWindowThatFollowsThePointerHearsWhereItRestsAfterEachMove) {
     E2E_START_SESSION(session, .window_manager = WindowManager::kNone, .tray = false);
     ProgramUnderTest program(*session, InputFixture::Argv(",follow"));
@@ -78,6 +79,11 @@ TEST(X11Input, AWindowThatFollowsThePointerHearsWhereItRestsAfterEachMove) {
             << program.Output();
     }
     EXPECT_TRUE(WaitFor([&] { return program.CountLines("at Main -20 -20") >= 3; })) << program.Output();
+    EXPECT_TRUE(WaitFor([&] {
+        const std::string output = program.Output();
+        const size_t last = output.rfind("moved Main ");
+        return last != std::string::npos && output.compare(last, 19, "moved Main 620 420\n") == 0;
+    })) << program.Output();
 }
 
 // Tab never reaches a view: the window moves the focus with it (tested with the kit's windows).
