@@ -42,7 +42,7 @@ void MagnifyView::StartWatching() {
     if (fRefreshRunner) return;
     BPoint pointer;
     GetMouse(&pointer, nullptr, false);
-    fLastPosition = pointer;
+    fLastPosition = ConvertToScreen(pointer);
     BMessage refresh(MSG_UPDATE_MAGNIFIER);
     fRefreshRunner =
         std::make_unique<BMessageRunner>(BMessenger(this), &refresh, kRefreshInterval, -1);
@@ -57,7 +57,7 @@ void MagnifyView::AttachedToWindow() {
 
 void MagnifyView::MessageReceived(BMessage* message) {
     if (message->what == MSG_UPDATE_MAGNIFIER) {
-        MouseMoved(fLastPosition, B_ENTERED_VIEW, nullptr);
+        MouseMoved(ConvertFromScreen(fLastPosition), B_ENTERED_VIEW, nullptr);
         return;
     }
     BView::MessageReceived(message);
@@ -66,11 +66,11 @@ void MagnifyView::MessageReceived(BMessage* message) {
 // --- Pointer handling
 
 void MagnifyView::MouseMoved(BPoint where, uint32, const BMessage*) {
-    BPoint asHanded = where;
     BScreen screen(B_MAIN_SCREEN_ID);
     BRect sf = screen.Frame();
     BRect b = Bounds();
     where = ConvertToScreen(where);
+    const BPoint asHanded = where;
 
     _checkForShiftKey(&where);
     _snapToOrthogonal(&where);

@@ -95,7 +95,9 @@ private:
     std::unique_ptr<BBitmap> fCaptureBitmap;  // made for the capture size
     // The capture's pixels as last drawn: a read that brings the same pixels redraws nothing.
     std::vector<uint8> fShownPixels;
-    BPoint fLastPosition;  // as last handed to MouseMoved, in view coordinates
+    // As last handed to MouseMoved, in screen coordinates: a refresh after the window moved
+    // still means the place the pointer was last seen.
+    BPoint fLastPosition;
     double fMagnification = kInitialMagnification;
 };
 

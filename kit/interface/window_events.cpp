@@ -164,11 +164,12 @@ void BWindow::_HandleMouseMoved(BMessage* message) {
 
 // A window that moves under a resting pointer changes where the pointer is in the window, so its
 // pointer views get a fresh pointer event. Where the display sends it itself (soon, unless a
-// move of the pointer does), the window only notes that one is due: a message other than a
-// pointer move that comes first is handled after a fresh event of the window's own. So a view
-// that moves its window at every pointer move does not handle each move twice. Otherwise the
-// window posts it: a move made while it handles a pointer event takes the pointer from that
-// event, the latest the display reported, unless a later one is already queued.
+// move of the pointer does), the window only notes that one is due: the user's input that comes
+// first (a press, a key, a change of focus) is handled after a fresh event of the window's own,
+// so that the views act on where the pointer is now. So a view that moves its window at every
+// pointer move does not handle each move twice. Otherwise the window posts it: a move made while
+// it handles a pointer event takes the pointer from that event, the latest the display reported,
+// unless a later one is already queued.
 void BWindow::_PostFreshPointer() {
     if (_PointerViews().empty()) return;
     const bool ownThread = _OnOwnThread();
@@ -193,8 +194,10 @@ void BWindow::_HandleFreshPointerFirst(const BMessage* message, BHandler* handle
         fFreshPointerDue = false;  // says all a fresh one would
         return;
     }
-    // The display's report of a move and a turn to draw concern no view.
-    if (!fFreshPointerDue || what == B_WINDOW_MOVED || what == kMsgUpdate) return;
+    // Other messages (a view's timer, a program's own) have no order with the pointer's moves.
+    const bool input = what == B_MOUSE_DOWN || what == B_MOUSE_UP || what == B_MOUSE_WHEEL_CHANGED ||
+                       what == B_KEY_DOWN || what == B_KEY_UP || what == B_WINDOW_ACTIVATED;
+    if (!fFreshPointerDue || !input) return;
     fFreshPointerDue = false;
     if (_PointerViews().empty()) return;
     BMessage moved = _FreshPointerEvent(nullptr);

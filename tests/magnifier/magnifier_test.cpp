@@ -281,6 +281,21 @@ TEST_F(MagnifierTest, RefreshesShowNewScreenContentAndKeepTheWindowStillUnderARe
     EXPECT_EQ(Info().frame.LeftTop(), BPoint(420, 320));
 }
 
+// A refresh handled after the window moved but before the fresh pointer event of that move
+// means the place where the pointer was last seen, not that place carried along with the window.
+TEST_F(MagnifierTest, ARefreshBeforeTheFreshPointerEventKeepsThePointersPlace) {
+    SetLevel(5);
+    Wake();
+    ASSERT_TRUE(Follow(BPoint(400, 300), BPoint(420, 320)));
+    const BPoint stood = Locked([&] {
+        tool->MoveTo(BPoint(600, 500));  // the fresh event this posts waits for the lock
+        BMessage refresh(MSG_UPDATE_MAGNIFIER);
+        View()->MessageReceived(&refresh);
+        return tool->Frame().LeftTop();
+    });
+    EXPECT_EQ(stood, BPoint(420, 320));
+}
+
 // Waking and sleeping: the first wake places the window beside a pointer that never moved; a
 // wake after a sleep follows a pointer that moved while the window was hidden; a second wake
 // changes nothing (one sleep hides the window again); every sleep is reported, even one of a

@@ -71,14 +71,23 @@ TEST(X11Input, AWindowThatFollowsThePointerHearsWhereItRestsAfterEachMove) {
     ASSERT_TRUE(program.WaitForLine("ready")) << program.Output();
     ASSERT_TRUE(session->MovePointer(600, 400));
     EXPECT_TRUE(program.WaitForLine("pointer Main 600 400")) << program.Output();
-    EXPECT_TRUE(program.WaitForLine("at Main -20 -20")) << program.Output();
+    // How often, since the pointer came to rest, the view heard it 20 pixels off (beside it) and
+    // 30 pixels off (after a nudge).
+    auto heard = [&](const std::string& line) {
+        const std::string output = program.Output();
+        int count = 0;
+        for (size_t at = output.find("pointer Main 600 400\n"); (at = output.find(line + "\n", at)) != std::string::npos;
+             at += line.size())
+            ++count;
+        return count;
+    };
+    EXPECT_TRUE(WaitFor([&] { return heard("at Main -20 -20") == 1; })) << program.Output();
     for (int nudges = 1; nudges <= 2; ++nudges) {
         // Ten pixels further off, then back beside the pointer, which never moved.
         ASSERT_TRUE(program.Send("nudge Main"));
-        EXPECT_TRUE(WaitFor([&] { return program.CountLines("at Main -30 -30") == nudges; }))
+        EXPECT_TRUE(WaitFor([&] { return heard("at Main -30 -30") == nudges && heard("at Main -20 -20") == 1 + nudges; }))
             << program.Output();
     }
-    EXPECT_TRUE(WaitFor([&] { return program.CountLines("at Main -20 -20") >= 3; })) << program.Output();
     EXPECT_TRUE(WaitFor([&] {
         const std::string output = program.Output();
         const size_t last = output.rfind("moved Main ");
