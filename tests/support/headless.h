@@ -4,9 +4,11 @@
 
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "kit/app/messenger.h"
 #include "kit/display/headless/headless_display.h"
 
 class BLooper;
@@ -28,6 +30,13 @@ bool wait_for(const std::function<bool()>& condition,
 // Until the display has handed out every event, and each looper has worked through its queue,
 // with no new work appearing in between.
 bool wait_until_idle(std::initializer_list<BLooper*> loopers, bigtime_t timeout = kWaitTimeout);
+// The same for loopers named by messenger, which may go at any time: one that is gone counts as
+// idle.
+bool wait_until_idle(const std::vector<BMessenger>& loopers, bigtime_t timeout = kWaitTimeout);
+
+// Messengers to this process's running windows titled `title`, oldest first (for waiting on
+// windows that the code under test made and keeps to itself).
+std::vector<BMessenger> windows_titled(const char* title);
 
 // Until the display shows (or no longer shows) the window of that title.
 bool wait_until_shown(const char* title, bool shown = true, bigtime_t timeout = kWaitTimeout);

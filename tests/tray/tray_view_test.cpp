@@ -132,9 +132,19 @@ protected:
             host->AddChild(tray);
         }
         tray->MoveTo(kTrayOrigin);
+        fSenders = {BMessenger(host)};
+        for (const char* tool : {"Magnifier", "Eyedropper"}) {
+            const std::vector<BMessenger> windows = testing_support::windows_titled(tool);
+            ASSERT_EQ(windows.size(), 1u) << tool;
+            fSenders.push_back(windows.front());
+        }
         host->Show();
         ASSERT_TRUE(wait_until_shown(kHostTitle));
         ASSERT_TRUE(Settle());
+        // The tools report the sleep the view orders as it is built only when they get to it
+        // after the view became their owner; the tests count what comes after.
+        std::lock_guard<std::mutex> guard(fCodesLock);
+        fCodes.clear();
     }
 
     void TearDown() override {
@@ -143,7 +153,10 @@ protected:
         host->Quit();
     }
 
-    bool Settle() { return wait_until_idle({host}); }
+    // Until nothing is left that could still reach the view: the display's events handed out,
+    // and the host and the two tool windows (which report every sleep to the view, also one
+    // ordered long before) done with their queues.
+    bool Settle() { return wait_until_idle(fSenders); }
 
     BPoint TrayPoint() {
         host->Lock();
@@ -212,6 +225,7 @@ protected:
     std::unique_ptr<BBitmap> eyedropperIcon;
     BWindow* host = nullptr;
     TrayView* tray = nullptr;
+    std::vector<BMessenger> fSenders;  // the host and the view's tool windows
     std::mutex fCodesLock;
     std::vector<uint32> fCodes;
 };
@@ -258,7 +272,8 @@ TEST_F(TrayTest, OtherButtonCombinationsDoNothing) {
         EXPECT_FALSE(is_shown("Eyedropper"));
     }
     ExpectTray(expected_tray(magnifierIcon.get(), kPanelColor, false));
-    EXPECT_TRUE(Codes().empty());
+    const std::vector<uint32> codes = Codes();
+    EXPECT_TRUE(codes.empty()) << "first: " << std::hex << (codes.empty() ? 0 : codes.front());
 }
 
 TEST_F(TrayTest, TheMenuMarksTheCurrentToolAndTargetsTheView) {
@@ -377,19 +392,22 @@ TEST_F(TrayTest, SettingsComesUpShownActiveAndRestored) {
     BLooper* looper = nullptr;
     (void)settings.Target(&looper);
     auto* window = static_cast<BWindow*>(looper);
+    window->Unlock();
+    // Until the display and the window itself agree (the window hears of the focus later).
+    auto settled_as = [&](bool active, bool minimized) {
+        const auto info = window_info("Settings");
+        if (info.active != active || info.minimized != minimized || !window->Lock()) return false;
+        const bool heard = window->IsActive() == active && window->IsMinimized() == minimized;
+        window->Unlock();
+        return heard;
+    };
+    // Heard first, or the gain of the focus could reach the window after its loss below.
+    ASSERT_TRUE(wait_for([&] { return settled_as(true, false); }, {window}));
+    ASSERT_TRUE(settings.LockTarget());
     window->Activate(false);
     window->Minimize(true);
     window->Unlock();
-    // Until the window itself has heard that it lost the focus.
-    ASSERT_TRUE(wait_for(
-        [&] {
-            const auto info = window_info("Settings");
-            if (!info.minimized || info.active || !window->Lock()) return false;
-            const bool inactive = !window->IsActive() && window->IsMinimized();
-            window->Unlock();
-            return inactive;
-        },
-        {window}));
+    ASSERT_TRUE(wait_for([&] { return settled_as(false, true); }, {window}));
 
     for (int round = 0; round < 2; round++) {
         SCOPED_TRACE(round == 0 ? "minimized" : "already up");
