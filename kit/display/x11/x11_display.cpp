@@ -34,6 +34,19 @@ struct RawEventMask {
     uint32_t bits;
 };
 
+// Presses and keys always (the user's time, a tool's loss of focus); motion only while a shown
+// window wants the pointer anywhere, so that a program whose tools sleep is not woken by every
+// move of the mouse.
+RawEventMask raw_events(bool motion) {
+    RawEventMask raw{};
+    raw.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
+    raw.head.mask_len = 1;
+    raw.bits = XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE |
+               XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE;
+    if (motion) raw.bits |= XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
+    return raw;
+}
+
 xcb_window_t window_of(xcb_generic_event_t* event) {
     switch (event->response_type & ~0x80) {
     case XCB_EXPOSE: return reinterpret_cast<xcb_expose_event_t*>(event)->window;
@@ -136,12 +149,7 @@ void X11Display::_SelectRootEvents() {
         fprintf(stderr, "X11: the server has no XInput 2; pointer events reach only the program's own windows\n");
         return;
     }
-    RawEventMask raw{};
-    raw.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
-    raw.head.mask_len = 1;
-    raw.bits = XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
-               XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS |
-               XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE;
+    RawEventMask raw = raw_events(false);
     fConnection->Check(xcb_input_xi_select_events_checked(c, fConnection->Root(), 1, &raw.head),
                        "selecting raw input events");
 }
@@ -353,13 +361,22 @@ void X11Display::Unregister(xcb_window_t id) {
 }
 
 void X11Display::PointerWishChanged() {
+    std::lock_guard<std::mutex> wishes(fPointerWishLock);
     int wanted = 0;
     {
         std::lock_guard<std::recursive_mutex> lock(fWindowsLock);
         for (auto& [id, window] : fWindows)
-            if (window->WantsPointerEverywhere()) ++wanted;
+            if (window->WantsPointerEverywhere() && window->Shown()) ++wanted;
     }
-    fPointerWanted = wanted;
+    const bool motion = wanted > 0;
+    if (motion != (fPointerWanted.exchange(wanted) > 0) && fConnection->XInputOpcode() && !fConnection->HasFailed()) {
+        RawEventMask raw = raw_events(motion);
+        xcb_input_xi_select_events(fConnection->Raw(), fConnection->Root(), 1, &raw.head);
+    }
+    if (!motion) {
+        fConnection->Flush();
+        return;
+    }
     // The window learns where the pointer is now, even before it moves: the event thread is
     // woken to say so.
     fPointerReset = true;

@@ -140,7 +140,9 @@ private:
     // unregisters under it, so no event ever reaches a window that is gone.
     std::recursive_mutex fWindowsLock;
     std::map<xcb_window_t, X11Window*> fWindows;
-    std::atomic<int> fPointerWanted{0};
+    std::atomic<int> fPointerWanted{0};  // shown windows that want the pointer anywhere
+    std::mutex fPointerWishLock;          // keeps the raw motion selected in step with it
+
     std::atomic<bool> fPointerReset{false};
     void _WakeEventThread();
     bool fPointerMoved = false;       // event thread only: raw motion seen in this batch

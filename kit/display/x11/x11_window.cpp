@@ -337,11 +337,21 @@ void X11Window::ResizeTo(float width, float height) {
 
 // --- Showing and focus
 
+// A shown window that wants the pointer anywhere makes the display watch its motion, so the
+// display hears of it after the window's lock is let go.
 void X11Window::Show() {
+    if (_Show() && fWantsPointer) fDisplay.PointerWishChanged();
+}
+
+void X11Window::Hide() {
+    if (_Hide() && fWantsPointer) fDisplay.PointerWishChanged();
+}
+
+bool X11Window::_Show() {
     // Asked before the lock: a fresh time needs the event thread, which may be waiting for it.
     const xcb_timestamp_t time = _ActivationTime();
     std::lock_guard<std::recursive_mutex> lock(fLock);
-    if (!fId || fShown) return;
+    if (!fId || fShown) return false;
     fShown = true;
     X11Connection& x = fDisplay.Connection();
     xcb_connection_t* c = x.Raw();
@@ -350,7 +360,7 @@ void X11Window::Show() {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::_XEMBED_INFO], x[Atom::_XEMBED_INFO], 32, 2, info);
         if (fDocked) xcb_map_window(c, fId);
         x.Flush();
-        return;
+        return true;
     }
     if (fKind == NativeWindowKind::kPopup) {
         xcb_map_window(c, fId);
@@ -384,7 +394,7 @@ void X11Window::Show() {
         }
         fGrabbed = pointerHeld || keyboardHeld;
         x.Flush();
-        return;
+        return true;
     }
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::_NET_WM_USER_TIME], XCB_ATOM_CARDINAL, 32, 1, &time);
     if (fHints.followToCurrentDesktop && !fHints.allDesktops) {
@@ -400,11 +410,12 @@ void X11Window::Show() {
     xcb_map_window(c, fId);
     x.Flush();
     if (fHints.acceptsFocus) _ActivateLocked(time);
+    return true;
 }
 
-void X11Window::Hide() {
+bool X11Window::_Hide() {
     std::lock_guard<std::recursive_mutex> lock(fLock);
-    if (!fId || !fShown) return;
+    if (!fId || !fShown) return false;
     fShown = false;
     X11Connection& x = fDisplay.Connection();
     xcb_connection_t* c = x.Raw();
@@ -430,6 +441,7 @@ void X11Window::Hide() {
     }
     x.Flush();
     _SetActive(false);
+    return true;
 }
 
 void X11Window::Activate(bool active) {

@@ -98,6 +98,8 @@ private:
 
     // Presenting (fLock held).
     bool _EnsurePixmap(int width, int height);
+    bool _Show();  // false when there was nothing to do
+    bool _Hide();
     void _WaitForPresent();  // until the server is done with the last shared-memory present
     void _PresentsDone();    // until the server has done every present sent so far
     // On either connection: the event thread answers Expose on the main one, Present works on

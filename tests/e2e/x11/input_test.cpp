@@ -51,6 +51,7 @@ TEST(X11Input, APressHoldingAnotherButtonReportsBothAndADoubleClickCountsTwo) {
     EXPECT_TRUE(program.WaitForLine("down Main 50 60 1 2")) << program.Output();
 }
 
+// The pointer anywhere, also after the window was hidden and shown again.
 TEST(X11Input, AViewThatAskedGetsThePointerAnywhereOnTheScreen) {
     E2E_START_SESSION(session, .window_manager = WindowManager::kNone, .tray = false);
     ProgramUnderTest program(*session, InputFixture::Argv(",pointer"));
@@ -60,6 +61,16 @@ TEST(X11Input, AViewThatAskedGetsThePointerAnywhereOnTheScreen) {
     EXPECT_TRUE(program.WaitForLine("pointer Main 900 700")) << program.Output();
     ASSERT_TRUE(session->MovePointer(5, 3));
     EXPECT_TRUE(program.WaitForLine("pointer Main 5 3")) << program.Output();
+    // Hidden, it follows nothing; shown again, it hears where the pointer went meanwhile.
+    ASSERT_TRUE(program.Send("hide Main"));
+    ASSERT_TRUE(WaitFor([&] {
+        const uint32_t window = session->probe().FindWindowByName("Main");
+        const auto place = window ? session->probe().Geometry(window) : std::nullopt;
+        return place && !place->viewable;
+    }));
+    ASSERT_TRUE(session->MovePointer(700, 500));
+    ASSERT_TRUE(program.Send("show Main"));
+    EXPECT_TRUE(program.WaitForLine("pointer Main 700 500")) << program.Output();
 }
 
 // A view that keeps its window beside the pointer learns where the resting pointer stands in the
