@@ -103,7 +103,8 @@ private:
     void _WaitForPresent();  // until the server is done with the last shared-memory present
     void _PresentsDone();    // until the server has done every present sent so far
     // On either connection: the event thread answers Expose on the main one, Present works on
-    // the display's round-trip connection.
+    // the display's round-trip connection. A docked window's slot is painted on the main one
+    // only, after the presents sent so far (see _PaintMargins).
     void _CopyToWindow(X11Connection& x, int left, int top, int width, int height);
     void _PaintExposed(X11Connection& x, int left, int top, int width, int height);
     // Paints part of a docked window's slot as its margins: see fMarginPixel.
@@ -188,7 +189,7 @@ private:
     // With the screen's visual, a tray may paint nothing under its icons (the slot has no
     // background of its own), so margins left to the server would keep whatever stood there:
     // they take the colour of the content's top-left pixel instead, for a tray item the tray's.
-    std::optional<uint32_t> fMarginPixel;  // the GC's foreground while set
+    std::optional<uint32_t> fMarginPixel;  // set as the GC's foreground at each fill
     uint16_t fPressedState = 0;
     // Multiple clicks.
     xcb_timestamp_t fLastPressTime = 0;

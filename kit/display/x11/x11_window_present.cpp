@@ -95,8 +95,7 @@ void X11Window::Present(const BBitmap& backBuffer, BRect area) {
         const uint32_t margin = pixel_value(fFormat, *static_cast<const uint32_t*>(backBuffer.Bits()));
         if (margin != fMarginPixel) {
             fMarginPixel = margin;
-            xcb_change_gc(c, fGC, XCB_GC_FOREGROUND, &margin);
-            _PaintExposed(x, 0, 0, fSlotWidth, fSlotHeight);
+            _PaintExposed(fDisplay.Connection(), 0, 0, fSlotWidth, fSlotHeight);
         }
     }
     // Nobody reads this connection's replies but the next present, so the fence costs no wake-up.
@@ -131,18 +130,25 @@ void X11Window::_PaintExposed(X11Connection& x, int left, int top, int width, in
     int right = std::min(left - fContentOffset.x + width, fPixmapWidth);
     int bottom = std::min(top - fContentOffset.y + height, fPixmapHeight);
     if (fDocked) _PaintMargins(x, left, top, width, height);
-    if (right <= contentLeft || bottom <= contentTop) return;
-    _CopyToWindow(x, contentLeft, contentTop, right - contentLeft, bottom - contentTop);
+    if (right > contentLeft && bottom > contentTop)
+        _CopyToWindow(x, contentLeft, contentTop, right - contentLeft, bottom - contentTop);
     x.Flush();
 }
 
 void X11Window::_PaintMargins(X11Connection& x, int left, int top, int width, int height) {
+    // The server keeps the order of one connection's requests only. The slot is painted on the
+    // main connection and the presents go on the other, each at the content offset of its
+    // time: they are done first, so that none lands later at an older offset and the copy that
+    // follows reads the pixmap as last presented. The colour goes with the fill for the same
+    // reason.
+    if (fGC && &x != &fDisplay.RoundTrips()) _PresentsDone();
     if (!fMarginPixel || !fGC) {
         // The window's background: transparent with the tray's visual, the tray's own otherwise.
         xcb_clear_area(x.Raw(), 0, fId, int16_t(left), int16_t(top), uint16_t(width), uint16_t(height));
         return;
     }
     const xcb_rectangle_t area{int16_t(left), int16_t(top), uint16_t(width), uint16_t(height)};
+    xcb_change_gc(x.Raw(), fGC, XCB_GC_FOREGROUND, &*fMarginPixel);
     xcb_poly_fill_rectangle(x.Raw(), fId, fGC, 1, &area);
 }
 
