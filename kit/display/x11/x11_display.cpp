@@ -495,23 +495,37 @@ void X11Display::FreshPointerWanted() {
     if (wake) _WakeEventThread();
 }
 
-// Asks where the pointer is and tells the windows that want it anywhere: all of them when it
-// moved or its buttons or keys changed, else only those that asked for a fresh event.
-void X11Display::_SendPointer() {
+// A key or a button on one of the program's windows comes after the moves made before it (a
+// menu chooses with its keys where the pointer left it): a pointer event held, or due for
+// motion earlier in this batch, goes out first, at the place and state the input event gives.
+// The batch's own answer still follows, for a change the input made.
+void X11Display::_SendPointerBeforeInput(const xcb_key_press_event_t* input) {
+    std::lock_guard<std::mutex> lock(fPointerLock);
+    if (fPointerMoved || fPointerHeld) _SendPointer(PointerPlace{input->root_x, input->root_y, input->state});
+}
+
+// Tells the windows that want the pointer anywhere where it is, at `known` or else where the
+// server says: all of them when it moved or its buttons or keys changed, else only those that
+// asked for a fresh event.
+void X11Display::_SendPointer(std::optional<PointerPlace> known) {
     fPointerHeld = false;
     fLastPointerSent = std::chrono::steady_clock::now();
-    Reply<xcb_query_pointer_reply_t> reply;
+    std::optional<PointerPlace> place;
     bool changed = false;
     if (fPointerWanted.load() > 0) {
         if (fPointerReset.exchange(false)) fLastPointerX = fLastPointerY = -1;
-        xcb_connection_t* c = fConnection->Raw();
-        reply.reset(xcb_query_pointer_reply(c, xcb_query_pointer(c, fConnection->Root()), nullptr));
-        if (reply) {
-            changed = reply->root_x != fLastPointerX || reply->root_y != fLastPointerY ||
-                      reply->mask != fLastPointerState;
-            fLastPointerX = reply->root_x;
-            fLastPointerY = reply->root_y;
-            fLastPointerState = reply->mask;
+        place = known;
+        if (!place) {
+            xcb_connection_t* c = fConnection->Raw();
+            Reply<xcb_query_pointer_reply_t> reply(
+                xcb_query_pointer_reply(c, xcb_query_pointer(c, fConnection->Root()), nullptr));
+            if (reply) place = PointerPlace{reply->root_x, reply->root_y, reply->mask};
+        }
+        if (place) {
+            changed = place->x != fLastPointerX || place->y != fLastPointerY || place->state != fLastPointerState;
+            fLastPointerX = place->x;
+            fLastPointerY = place->y;
+            fLastPointerState = place->state;
         }
     }
     // Every window's wish is answered, and a held report of a move goes out with the event or,
@@ -519,8 +533,8 @@ void X11Display::_SendPointer() {
     std::lock_guard<std::recursive_mutex> lock(fWindowsLock);
     for (auto& [id, window] : fWindows) {
         const bool fresh = window->TakeFreshPointerWish();
-        if (reply && (changed || fresh) && window->WantsPointerEverywhere() && window->Shown())
-            window->OnPointerAnywhere(reply->root_x, reply->root_y, reply->mask, XCB_CURRENT_TIME);
+        if (place && (changed || fresh) && window->WantsPointerEverywhere() && window->Shown())
+            window->OnPointerAnywhere(place->x, place->y, place->state, XCB_CURRENT_TIME);
         else
             window->PostHeldMove();
     }
@@ -579,6 +593,8 @@ void X11Display::_Dispatch(xcb_generic_event_t* event) {
         _RootEvent(event);
         return;
     }
+    if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE || type == XCB_BUTTON_PRESS || type == XCB_BUTTON_RELEASE)
+        _SendPointerBeforeInput(reinterpret_cast<xcb_key_press_event_t*>(event));  // buttons: the same layout
     std::lock_guard<std::recursive_mutex> lock(fWindowsLock);
     if (X11Window* target = _Find(window)) target->OnEvent(event);
 }

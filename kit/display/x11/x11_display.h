@@ -158,8 +158,13 @@ private:
     bool fWaitsIndefinitely = false;  // the event thread waits for the server with no time-out
     int fLastPointerX = -1, fLastPointerY = -1;
     uint16_t fLastPointerState = 0;
+    struct PointerPlace {
+        int x, y;
+        uint16_t state;
+    };
     void _PointerMoved();
-    void _SendPointer();                    // event thread, fPointerLock held
+    void _SendPointer(std::optional<PointerPlace> known = std::nullopt);  // event thread, fPointerLock held
+    void _SendPointerBeforeInput(const xcb_key_press_event_t* input);     // event thread
     void _SendHeldPointerWhenDue();         // event thread
     xcb_generic_event_t* _NextEvent();      // event thread; null when a held event is due or the connection failed
 

@@ -73,6 +73,26 @@ TEST(X11Input, AViewThatAskedGetsThePointerAnywhereOnTheScreen) {
     EXPECT_TRUE(program.WaitForLine("pointer Main 700 500")) << program.Output();
 }
 
+// Moves are paced (one event a frame), yet a key pressed right after a move comes after the
+// move's event: a view hears the pointer where it was when the key went down.
+TEST(X11Input, AKeyRightAfterAMoveComesAfterTheMovesPointerEvent) {
+    E2E_START_SESSION(session, .window_manager = WindowManager::kNone, .tray = false);
+    ProgramUnderTest program(*session, InputFixture::Argv(",pointer"));
+    ASSERT_TRUE(program.WaitForLine("activated Main 1")) << program.Output();
+    ASSERT_TRUE(session->MovePointer(500, 400));
+    ASSERT_TRUE(program.WaitForLine("pointer Main 500 400")) << program.Output();
+    // Two moves a few milliseconds apart, as a hand makes them: the first is sent at once, the
+    // second, within a frame of it, is held; the key comes at once.
+    ASSERT_EQ(session->Run({"xdotool", "mousemove_relative", "--", "10", "0", "sleep", "0.005",
+                            "mousemove_relative", "--", "10", "0", "key", "a"})
+                  .status,
+              0);
+    ASSERT_TRUE(program.WaitForLine("key Main 61")) << program.Output();
+    const std::string output = program.Output();
+    const size_t move = output.rfind("pointer Main ", output.find("key Main 61\n"));
+    EXPECT_EQ(output.substr(move, output.find('\n', move) - move), "pointer Main 520 400") << output;
+}
+
 // A view that keeps its window beside the pointer learns where the resting pointer stands in the
 // window whenever the window moves, also when the window moved itself on its own thread; and the
 // window hears that it stands there in the end.
