@@ -596,7 +596,12 @@ void X11Display::_Dispatch(xcb_generic_event_t* event) {
     if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE || type == XCB_BUTTON_PRESS || type == XCB_BUTTON_RELEASE)
         _SendPointerBeforeInput(reinterpret_cast<xcb_key_press_event_t*>(event));  // buttons: the same layout
     std::lock_guard<std::recursive_mutex> lock(fWindowsLock);
-    if (X11Window* target = _Find(window)) target->OnEvent(event);
+    if (X11Window* target = _Find(window)) {
+        target->OnEvent(event);
+    } else if (type == XCB_CONFIGURE_NOTIFY || type == XCB_REPARENT_NOTIFY || type == XCB_DESTROY_NOTIFY) {
+        // Another client's window: a tray's, above a docked window.
+        for (auto& [id, native] : fWindows) native->OnAncestorEvent(event);
+    }
 }
 
 void X11Display::_RootEvent(xcb_generic_event_t* event) {

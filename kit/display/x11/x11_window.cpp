@@ -147,6 +147,7 @@ void X11Window::_DestroyX() {
     fColormap = 0;
     fId = 0;
     fMapped = false;
+    _WatchAncestors();  // no window: none
 }
 
 // --- Properties
@@ -624,6 +625,7 @@ void X11Window::UndockFromTray() {
         xcb_unmap_window(x.Raw(), fId);
         xcb_reparent_window(x.Raw(), fId, x.Root(), int16_t(fOrigin.x), int16_t(fOrigin.y));
         fDocked = false;
+        _WatchAncestors();  // undocked: none
         BMessage* changed = new BMessage(kMsgTrayDockChanged);
         changed->AddBool("docked", false);
         _Post(changed);

@@ -67,6 +67,10 @@ public:
     void OnPressAnywhere(int rootX, int rootY, xcb_timestamp_t time);
     // A tray manager appeared (MANAGER) or the one we were docked in went away.
     void OnTrayAppeared();
+    // A structure event (ConfigureNotify, ReparentNotify, DestroyNotify) of a window other than
+    // the program's own: when it is one of the tray's windows above a docked window, the docked
+    // window learns where it now stands.
+    void OnAncestorEvent(xcb_generic_event_t* event);
     bool WantsPointerEverywhere() const { return fWantsPointer; }
     // Whether the window asked for a fresh pointer event since the last; clears the wish.
     bool TakeFreshPointerWish() { return fFreshPointerWish.exchange(false); }
@@ -117,6 +121,11 @@ private:
     void _AdoptSlot();
     // Tells the kit of docking or undocking, with the slot when docked.
     void _PostDockChanged();
+    // The windows between a docked window and the root, nearest first; none when not docked.
+    std::vector<xcb_window_t> _Ancestors();
+    // Watches the windows _Ancestors gives (and no others) for moves: a tray moves its own
+    // windows, and the icons inside them hear nothing of it.
+    void _WatchAncestors();
     void _OnButton(const xcb_button_press_event_t* event, bool pressed);
     void _OnMotion(int eventX, int eventY, int rootX, int rootY, uint16_t state, xcb_timestamp_t time);
     void _OnKey(const xcb_key_press_event_t* event, bool pressed);
@@ -186,6 +195,7 @@ private:
     bool fRedock = false;
     Point fContentOffset;      // where the content stands inside the tray's slot
     int fSlotWidth = 0, fSlotHeight = 0;
+    std::vector<xcb_window_t> fWatched;  // the tray's windows above the slot (_WatchAncestors)
     // With the screen's visual, a tray may paint nothing under its icons (the slot has no
     // background of its own), so margins left to the server would keep whatever stood there:
     // they take the colour of the content's top-left pixel instead, for a tray item the tray's.

@@ -1,4 +1,5 @@
 // X11Window's events, on the display's event thread: X events in, kit messages out.
+#include <algorithm>
 #include <cmath>
 
 #include "kit/app/app_defs.h"
@@ -159,10 +160,74 @@ void X11Window::_OnReparent(const xcb_reparent_notify_event_t* event) {
         fShown = false;
         if (!fRedock) fDockWanted = false;
     }
+    _WatchAncestors();
     // The kit hears where the window now stands before it hears of the docking: a tray item
     // reads the tray's colour around its frame then.
     if (auto origin = _QueryOrigin()) _UpdatePosition(*origin);
     if (fDocked != wasDocked) _PostDockChanged();
+}
+
+std::vector<xcb_window_t> X11Window::_Ancestors() {
+    std::vector<xcb_window_t> chain;
+    if (!fId || !fDocked) return chain;
+    X11Connection& x = fDisplay.Connection();
+    constexpr size_t kMaxDepth = 32;  // against a tree that changes while it is read
+    for (xcb_window_t w = fId; chain.size() < kMaxDepth;) {
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x.Raw(), xcb_query_tree(x.Raw(), w), nullptr));
+        if (!tree || tree->parent == XCB_WINDOW_NONE || tree->parent == x.Root()) break;
+        w = tree->parent;
+        chain.push_back(w);
+    }
+    return chain;
+}
+
+void X11Window::_WatchAncestors() {
+    X11Connection& x = fDisplay.Connection();
+    if (x.HasFailed()) {
+        fWatched.clear();
+        return;
+    }
+    // Another client's windows may go at any time: errors about them are dropped.
+    auto select = [&](xcb_window_t window, uint32_t mask) {
+        xcb_discard_reply(x.Raw(), xcb_change_window_attributes_checked(x.Raw(), window, XCB_CW_EVENT_MASK, &mask)
+                                       .sequence);
+    };
+    auto contains = [](const std::vector<xcb_window_t>& list, xcb_window_t window) {
+        return std::find(list.begin(), list.end(), window) != list.end();
+    };
+    // The chain is read again once its windows are watched: one reparented in between (a window
+    // manager framing the tray) is watched too.
+    std::vector<xcb_window_t> chain = _Ancestors();
+    for (int round = 0; round < 4; ++round) {
+        for (xcb_window_t w : chain)
+            if (!contains(fWatched, w)) select(w, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+        for (xcb_window_t w : fWatched)
+            if (!contains(chain, w)) select(w, XCB_EVENT_MASK_NO_EVENT);
+        fWatched = chain;
+        std::vector<xcb_window_t> now = _Ancestors();
+        if (now == chain) break;
+        chain = std::move(now);
+    }
+    x.Flush();
+}
+
+void X11Window::OnAncestorEvent(xcb_generic_event_t* event) {
+    std::lock_guard<std::recursive_mutex> lock(fLock);
+    if (!fId || fWatched.empty()) return;
+    const uint8_t type = event->response_type & ~0x80;
+    // StructureNotify only: each event names the watched window itself.
+    xcb_window_t window = XCB_WINDOW_NONE;
+    if (type == XCB_CONFIGURE_NOTIFY) window = reinterpret_cast<xcb_configure_notify_event_t*>(event)->window;
+    else if (type == XCB_REPARENT_NOTIFY) window = reinterpret_cast<xcb_reparent_notify_event_t*>(event)->window;
+    else if (type == XCB_DESTROY_NOTIFY) window = reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window;
+    auto it = std::find(fWatched.begin(), fWatched.end(), window);
+    if (it == fWatched.end()) return;
+    if (type == XCB_DESTROY_NOTIFY) {
+        fWatched.erase(it);
+        return;
+    }
+    if (type == XCB_REPARENT_NOTIFY) _WatchAncestors();
+    if (auto origin = _QueryOrigin()) _UpdatePosition(*origin);
 }
 
 void X11Window::_PostDockChanged() {
@@ -357,6 +422,7 @@ void X11Window::_OnClientMessage(const xcb_client_message_event_t* event) {
         if (fDockWanted && !fDocked) {
             fDocked = true;
             _AdoptSlot();
+            _WatchAncestors();
             _PostDockChanged();
         }
     }

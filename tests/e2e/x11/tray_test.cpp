@@ -1,5 +1,9 @@
 // The tray icon in a real freedesktop tray panel (trayer): docking, docking again when the panel
 // restarts, and waiting for a panel that is not there yet.
+#include <optional>
+#include <sstream>
+#include <string>
+
 #include "kit/support/support_defs.h"
 #include "tests/e2e/harness/fake_tray.h"
 #include "tests/e2e/x11/x11_e2e.h"
@@ -23,6 +27,21 @@ uint32_t IconWindow(XSession& session) {
     return 0;
 }
 
+// The line the program should say for the icon in `slot`: its 16 x 15 content in the slot's middle.
+std::string PlaceLine(const WindowGeometry& slot) {
+    return "moved Icon " + std::to_string(slot.x + (slot.width - 16) / 2) + " " +
+           std::to_string(slot.y + (slot.height - 15) / 2);
+}
+
+// The last place the program said for the icon, "" before the first.
+std::string LastPlace(const ProgramUnderTest& program) {
+    std::istringstream output(program.Output());
+    std::string line, last;
+    while (std::getline(output, line))
+        if (line.starts_with("moved Icon ")) last = line;
+    return last;
+}
+
 TEST(X11Tray, TheIconDocksAndDocksAgainAfterThePanelRestarts) {
     E2E_START_SESSION(session);
     ProgramUnderTest program(*session, {KitProgram(), "--tray", "Icon"});
@@ -32,15 +51,19 @@ TEST(X11Tray, TheIconDocksAndDocksAgainAfterThePanelRestarts) {
     EXPECT_FALSE(session->probe().Property32(icon, "_XEMBED_INFO").empty());
 
     // Its place is reported in screen coordinates: the 16 x 15 content centred in the slot the
-    // panel gave it.
-    auto slot = session->probe().Geometry(icon);
+    // panel gave it. The panel may still be sizing and placing the slot (and moving its own
+    // window): the place is worked out again each time.
+    std::optional<WindowGeometry> slot;
+    std::string place;
+    EXPECT_TRUE(WaitFor([&] {
+        slot = session->probe().Geometry(icon);
+        place = slot ? PlaceLine(*slot) : "";
+        return slot && LastPlace(program) == place;
+    })) << place << "\n" << program.Output();
     ASSERT_TRUE(slot);
     // The panel sizes the slot by the icon's size hints: room for the whole icon.
     EXPECT_GE(slot->width, 16);
     EXPECT_GE(slot->height, 15);
-    const std::string place = "moved Icon " + std::to_string(slot->x + (slot->width - 16) / 2) + " " +
-                              std::to_string(slot->y + (slot->height - 15) / 2);
-    EXPECT_TRUE(program.WaitForLine(place)) << place << "\n" << program.Output();
     const int placedBefore = program.CountLines(place);
 
     // The panel goes: the icon must not stand on the desktop by itself.
@@ -56,15 +79,13 @@ TEST(X11Tray, TheIconDocksAndDocksAgainAfterThePanelRestarts) {
     ASSERT_TRUE(WaitFor([&] { return Docked(*session, icon = IconWindow(*session)); })) << program.Output();
 
     // Centred in its new slot too, also when the new panel gives a slot of the size the old one
-    // had left the window with (and so sends no ConfigureNotify). The panel may still be sizing
-    // the slot: the place is worked out again each time.
+    // had left the window with (and so sends no ConfigureNotify).
     std::string again;
     EXPECT_TRUE(WaitFor([&] {
         slot = session->probe().Geometry(icon);
-        if (!slot) return false;
-        again = "moved Icon " + std::to_string(slot->x + (slot->width - 16) / 2) + " " +
-                std::to_string(slot->y + (slot->height - 15) / 2);
-        return program.CountLines(again) > (again == place ? placedBefore : 0);
+        again = slot ? PlaceLine(*slot) : "";
+        return slot && LastPlace(program) == again &&
+               program.CountLines(again) > (again == place ? placedBefore : 0);
     })) << again << "\n" << program.Output();
 }
 

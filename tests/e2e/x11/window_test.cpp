@@ -243,7 +243,15 @@ TEST(X11Window, TheProgramsIconsReachTheTaskbar) {
     }
     ProgramUnderTest program(*session, {dir + "/x11_kit_program", "--window", "name=Main"});
     ASSERT_TRUE(program.WaitForLine("ready")) << program.Output();
-    const uint32_t window = session->probe().FindWindowByName("Main");
+    // "ready" may come while the window manager is still framing the window, when no window
+    // goes by its name (framed, without WM_STATE yet). Once it is shown, the properties written
+    // before its map request are there too.
+    uint32_t window = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        window = session->probe().FindWindowByName("Main");
+        auto geometry = session->probe().Geometry(window);
+        return window && geometry && geometry->viewable;
+    })) << program.Output();
     std::vector<uint32_t> icons = session->probe().Property32(window, "_NET_WM_ICON");
     ASSERT_EQ(icons.size(), size_t(2 + 16 * 16 + 2 + 32 * 32));
     EXPECT_EQ(icons[0], 16u);
