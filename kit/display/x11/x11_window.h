@@ -153,6 +153,7 @@ private:
     ShmSegment fStaging;
     bool fStagingFailed = false;
     std::optional<xcb_get_input_focus_cookie_t> fPresentFence;  // the last ShmPutImage is done
+    bool fPresentsInFlight = false;  // presents sent since _PresentsDone last waited for them
     std::vector<uint8_t> fPlainBuffer;
 
     std::string fTitle;

@@ -100,6 +100,7 @@ void X11Window::Present(const BBitmap& backBuffer, BRect area) {
     }
     // Nobody reads this connection's replies but the next present, so the fence costs no wake-up.
     if (sent) fPresentFence = xcb_get_input_focus(c);
+    fPresentsInFlight = true;
     x.Flush();
     x.ReportQueuedErrors();
 }
@@ -111,6 +112,8 @@ void X11Window::_WaitForPresent() {
 }
 
 void X11Window::_PresentsDone() {
+    if (!fPresentsInFlight) return;
+    fPresentsInFlight = false;
     X11Connection& presents = fDisplay.RoundTrips();
     if (fPresentFence)
         _WaitForPresent();  // a shared-memory present, the last request of its kind
@@ -125,6 +128,10 @@ void X11Window::_CopyToWindow(X11Connection& x, int left, int top, int width, in
 }
 
 void X11Window::_PaintExposed(X11Connection& x, int left, int top, int width, int height) {
+    // The server keeps the order of one connection's requests only: a copy on the main
+    // connection must not overtake the presents into the pixmap on the other (the first present
+    // of a window that is not mapped yet shows only through the Expose that follows the map).
+    if (&x != &fDisplay.RoundTrips()) _PresentsDone();
     // Window coordinates to content coordinates, cut to what the pixmap holds.
     int contentLeft = std::max(left - fContentOffset.x, 0), contentTop = std::max(top - fContentOffset.y, 0);
     int right = std::min(left - fContentOffset.x + width, fPixmapWidth);
