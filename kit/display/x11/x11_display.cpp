@@ -26,8 +26,10 @@ namespace {
 // How long the application gets to quit its windows after the server went away.
 constexpr int kQuitGraceSeconds = 5;
 
-// The shortest time between two pointer events anywhere: one frame of a 60 Hz screen.
+// The shortest time between two pointer events anywhere: one frame of a 60 Hz screen. A held
+// one goes out two frames after the last at the latest.
 constexpr std::chrono::microseconds kPointerFrame{16667};
+constexpr std::chrono::microseconds kHeldPointerDelay = 2 * kPointerFrame;
 
 struct RawEventMask {
     xcb_input_event_mask_t head;
@@ -452,7 +454,7 @@ xcb_generic_event_t* X11Display::_NextEvent() {
         std::optional<std::chrono::steady_clock::time_point> deadline;
         {
             std::lock_guard<std::mutex> lock(fPointerLock);
-            const auto due = fLastPointerSent + 2 * kPointerFrame;
+            const auto due = fLastPointerSent + kHeldPointerDelay;
             if (fPointerHeld || (fPointerWanted.load() > 0 && std::chrono::steady_clock::now() < due))
                 deadline = due;
             fWaitsIndefinitely = !deadline;
@@ -480,7 +482,7 @@ void X11Display::_PointerMoved() {
 
 void X11Display::_SendHeldPointerWhenDue() {
     std::lock_guard<std::mutex> lock(fPointerLock);
-    if (fPointerHeld && std::chrono::steady_clock::now() >= fLastPointerSent + 2 * kPointerFrame) _SendPointer();
+    if (fPointerHeld && std::chrono::steady_clock::now() >= fLastPointerSent + kHeldPointerDelay) _SendPointer();
 }
 
 void X11Display::FreshPointerWanted() {

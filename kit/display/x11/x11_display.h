@@ -5,8 +5,9 @@
 // sent from the calling thread on the same connection, which XCB allows. The round trips that
 // the windows' threads make many times a second (screen reads, presents, pointer queries) go
 // over a second connection that carries no events: there the waiting thread reads its own reply,
-// where on the first one the event thread, which is always reading, would wake to hand it over. When the connection breaks the thread says so in one line, asks the application to
-// quit (its windows quit with it) and makes sure the process ends with a non-zero status.
+// where on the first one the event thread, which is always reading, would wake to hand it over.
+// When the connection breaks the thread says so in one line, asks the application to quit (its
+// windows quit with it) and makes sure the process ends with a non-zero status.
 //
 // Input beyond the windows' own events comes from XInput 2 raw events on the root window: raw
 // motion drives the pointer events of windows that want them anywhere on the screen (at most one

@@ -50,11 +50,18 @@ status_t ScreenReader::Read(BRect area, BBitmap* into) {
     std::lock_guard<std::mutex> lock(fLock);
     if (fConnection.HasFailed()) return B_ERROR;
     const size_t rowPixels = size_t(onScreen.Width());
-    auto target_row = [&](int32 y) { return reinterpret_cast<uint32_t*>(target + size_t(y) * size_t(bytesPerRow)); };
+    // Between the kept pixels (row after row) and the target's rows.
+    auto copy_kept = [&](bool toTarget) {
+        for (int32 y = 0; y < onScreen.Height(); ++y) {
+            uint32_t* row = reinterpret_cast<uint32_t*>(target + size_t(y) * size_t(bytesPerRow));
+            uint32_t* kept = fKept.data() + size_t(y) * rowPixels;
+            if (toTarget) std::copy_n(kept, rowPixels, row);
+            else std::copy_n(row, rowPixels, kept);
+        }
+    };
     const bool again = fDamage && onScreen == fKeptArea;
     if (again && !fDamaged.load(std::memory_order_acquire)) {
-        for (int32 y = 0; y < onScreen.Height(); ++y)
-            std::copy_n(fKept.data() + size_t(y) * rowPixels, rowPixels, target_row(y));
+        copy_kept(true);
         return B_OK;
     }
     // Only a read of the same place again clears the damage: reads of ever new places (a pointer
@@ -68,8 +75,7 @@ status_t ScreenReader::Read(BRect area, BBitmap* into) {
     fKeptArea = {0, 0, -1, -1};
     if (read && fDamage) {
         fKept.resize(rowPixels * size_t(onScreen.Height()));
-        for (int32 y = 0; y < onScreen.Height(); ++y)
-            std::copy_n(target_row(y), rowPixels, fKept.data() + size_t(y) * rowPixels);
+        copy_kept(false);
         fKeptArea = onScreen;
     }
     return read ? B_OK : B_ERROR;

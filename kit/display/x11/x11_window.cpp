@@ -647,7 +647,7 @@ void X11Window::OnTrayAppeared() {
 
 void X11Window::_Post(BMessage* event) {
     std::lock_guard<std::recursive_mutex> lock(fLock);
-    if (fHeldMove) fDisplay.Post(fPort, fHeldMove.release());
+    PostHeldMove();
     fDisplay.Post(fPort, event);
 }
 

@@ -100,10 +100,13 @@ private:
     void _ActivateLocked(xcb_timestamp_t time);
     void _Dock(xcb_window_t manager);
 
+    // Show and Hide but for telling the display of a changed wish for the pointer; false when
+    // there was nothing to do.
+    bool _Show();
+    bool _Hide();
+
     // Presenting (fLock held).
     bool _EnsurePixmap(int width, int height);
-    bool _Show();  // false when there was nothing to do
-    bool _Hide();
     void _WaitForPresent();  // until the server is done with the last shared-memory present
     void _PresentsDone();    // until the server has done every present sent so far
     // On either connection: the event thread answers Expose on the main one, Present works on

@@ -259,8 +259,8 @@ void X11Window::_UpdatePosition(Point windowOrigin) {
     moved->AddInt64("when", system_time());
     // The kit already stands where it asked to be; its report waits for the fresh pointer event
     // the display sends within two frames.
-    PostHeldMove();
     if (fRequested && content == *fRequested && fFreshPointerWish.load()) {
+        PostHeldMove();
         fHeldMove = std::move(moved);
         return;
     }
