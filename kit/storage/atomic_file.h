@@ -5,6 +5,13 @@
 // Where the target is a symbolic link, the file it finally points to is replaced and the link
 // stays. The new file has mode 0600. Until Commit succeeds the target is untouched; a replacement
 // that is not committed (or fails to commit) removes its temporary file.
+//
+// A process killed while replacing cannot remove its temporary file, so every SetTo first removes
+// the ones of the same target whose writers are gone. A writer holds an exclusive lock (flock) on
+// its temporary file from before the file is named until the name is gone, in this process or any
+// other, so a file whose lock can be taken is certainly abandoned, and one whose writer still runs
+// is never touched. (Only on a file system with neither unnamed files nor hard links is a
+// temporary file left unlocked, under a name that no sweep touches.)
 #pragma once
 
 #include <string>

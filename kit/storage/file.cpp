@@ -14,8 +14,10 @@
 
 namespace {
 
+// Opened without waiting: a FIFO opened for reading would otherwise block until some writer
+// comes, and only regular files are kept open afterwards anyway.
 int open_flags(uint32 openMode) {
-    int flags = O_CLOEXEC;
+    int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     switch (openMode & B_ACCESS_MODE_MASK) {
     case B_READ_ONLY: flags |= O_RDONLY; break;
     case B_WRITE_ONLY: flags |= O_WRONLY; break;
@@ -79,12 +81,19 @@ status_t BFile::SetTo(const char* path, uint32 openMode) {
     do {
         fd = open(path, flags, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return fStatus = status_from_errno(errno);
+    if (fd < 0) {
+        // ENXIO is a FIFO without a reader opened for writing, a socket or a device that is not
+        // there: none of them a file.
+        return fStatus = errno == ENXIO ? B_BAD_TYPE : status_from_errno(errno);
+    }
     struct stat info;
     status_t status = fstat(fd, &info) != 0 ? status_from_errno(errno)
                       : S_ISDIR(info.st_mode) ? B_IS_A_DIRECTORY
-                                              : B_OK;
+                      : !S_ISREG(info.st_mode) ? B_BAD_TYPE
+                                               : B_OK;
+    // Reads and writes of the file itself block as usual.
+    if (status == B_OK && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        status = status_from_errno(errno);
     if (status != B_OK) {
         close(fd);
         return fStatus = status;

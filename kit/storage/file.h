@@ -35,8 +35,9 @@ public:
     // Opens the file at `path`, following symbolic links. A new file gets the permissions
     // 0666 less the process's umask. Errors: B_BAD_VALUE (null or empty path, unknown access mode),
     // B_ENTRY_NOT_FOUND, B_PERMISSION_DENIED, B_FILE_EXISTS, B_IS_A_DIRECTORY (folders are not
-    // files), B_NOT_A_DIRECTORY, B_LINK_LIMIT, B_DEVICE_FULL and others mapped from the system's
-    // error. Any file open before is closed first; after a failure none is open.
+    // files), B_BAD_TYPE (a FIFO, socket or device: not a regular file, refused without waiting
+    // for a peer), B_NOT_A_DIRECTORY, B_LINK_LIMIT, B_DEVICE_FULL and others mapped from the
+    // system's error. Any file open before is closed first; after a failure none is open.
     status_t SetTo(const char* path, uint32 openMode);
     status_t SetTo(const entry_ref* ref, uint32 openMode);
     status_t SetTo(const BEntry* entry, uint32 openMode);
