@@ -1,6 +1,9 @@
 #include "settings/spyglint_settings.h"
 
+#include <errno.h>
+
 #include <cstdio>
+#include <string>
 
 #include "kit/storage/atomic_file.h"
 #include "kit/storage/find_directory.h"
@@ -30,12 +33,31 @@ void print_load_failure(const char* what) {
     std::fflush(stdout);
 }
 
+// A problem the fixed lines above do not explain: one line on standard error.
+void print_problem(const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
+    std::fflush(stderr);
+}
+
+std::string shown(const BPath& path) {
+    return path.Path() != nullptr ? path.Path() : kSettingsName;
+}
+
 // The settings file in the settings folder; with `createFolder`, the folder is made when missing.
-BPath settings_path(bool createFolder) {
+// `status` gets the folder's error, if any.
+BPath settings_path(bool createFolder, status_t* status = nullptr) {
     BPath path;
-    (void)find_directory(B_USER_SETTINGS_DIRECTORY, &path, createFolder, nullptr);
+    status_t found = find_directory(B_USER_SETTINGS_DIRECTORY, &path, createFolder, nullptr);
     (void)path.Append(kSettingsName, false);
+    if (status != nullptr)
+        *status = found;
     return path;
+}
+
+// Whether a file that could not be opened for `status` is simply not there yet, rather than
+// there and unreadable.
+bool is_missing(status_t status) {
+    return status == B_ENTRY_NOT_FOUND || status == B_NOT_A_DIRECTORY || status == B_BAD_VALUE;
 }
 
 }  // namespace
@@ -49,11 +71,19 @@ SpyglintSettings::~SpyglintSettings() {
 }
 
 void SpyglintSettings::_load() {
-    // Opening with create makes the file on a first run, but only in an existing folder: the
-    // folder itself is the save's to make.
+    // Read only: reading must not need the right to write, and nothing is made before the save.
     BPath path = settings_path(false);
-    (void)fFile.SetTo(path.Path(), B_READ_WRITE | B_CREATE_FILE);
-    if (fFile.InitCheck() != B_OK || fMessage.Unflatten(&fFile) != B_OK) {
+    status_t status = fFile.SetTo(path.Path(), B_READ_ONLY);
+    if (status != B_OK && !is_missing(status)) {
+        // The file is there but its values cannot be had: they are the user's all the same, so
+        // this store's defaults must not replace them.
+        fKeepFile = true;
+        const char* reason =
+            status == B_BAD_TYPE ? "not a regular file" : strerror_status(status);
+        print_problem("the settings file " + shown(path) + " cannot be read (" + reason +
+                      "); it is left as it is");
+    }
+    if (status != B_OK || fMessage.Unflatten(&fFile) != B_OK) {
         print_line("SpyglintSettings::SpyglintSettings()\nUnable to open settings file (either "
                    "corrupted or doesn't exist), using defaults.\n");
         fFile.Unset();
@@ -81,6 +111,12 @@ void SpyglintSettings::_load() {
 }
 
 void SpyglintSettings::_save() {
+    // The load said why on standard error; the save reports only that it did not happen.
+    if (fKeepFile) {
+        print_line("Error occurred writing settings\n");
+        return;
+    }
+
     fMessage.MakeEmpty();
     (void)fMessage.AddBool(kEyeHex, fEyedropperUseHex);
     (void)fMessage.AddBool(kEyeClickToQuit, fEyedropperClickToQuit);
@@ -91,13 +127,20 @@ void SpyglintSettings::_save() {
 
     // The whole message goes into a new file that then takes the old one's place, so a failure at
     // any step leaves the previous settings readable.
-    BPath path = settings_path(true);
+    status_t status = B_OK;
+    BPath path = settings_path(true, &status);
     BAtomicFile replacement;
-    status_t status = replacement.SetTo(path.Path());
+    if (status == B_OK)
+        status = replacement.SetTo(path.Path());
     if (status == B_OK)
         status = fMessage.Flatten(&replacement.File());
     if (status == B_OK)
         status = replacement.Commit();
-    if (status != B_OK)
+    if (status != B_OK) {
         print_line("Error occurred writing settings\n");
+        if (path.Path() == nullptr)
+            path = settings_path(false);  // where the folder could not be made
+        print_problem("the settings could not be saved to " + shown(path) + " (" +
+                      strerror_status(status) + ")");
+    }
 }

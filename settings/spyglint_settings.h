@@ -6,7 +6,8 @@
 // The file is "x-vnd.quorvane.Spyglint_settings" in the user's settings folder: one flattened
 // message with the six fields "eye_hex", "eye_click_to_quit", "mag_click_to_quit" (bools),
 // "mag_window" (rect), "mag_level" (double) and "spyglint_app_path" (flattened path), in that
-// order. Problems are reported by fixed lines on standard output; nothing fails for the caller.
+// order. Problems are reported by fixed lines on standard output, and what they leave unsaid (the
+// file and the reason) by one line each on standard error; nothing fails for the caller.
 #pragma once
 
 #include "kit/app/message.h"
@@ -16,11 +17,15 @@
 
 class SpyglintSettings {
 public:
-    // Loads the file; a missing, unreadable or corrupt file, or a missing or mistyped field,
-    // prints its line and leaves the defaults. Values are taken as stored, never clamped.
+    // Loads the file, which needs only the right to read it; a missing, unreadable or corrupt
+    // file, or a missing or mistyped field, prints its line and leaves the defaults. Only a
+    // regular file is read: a FIFO, socket or device is refused at once. Values are taken as
+    // stored, never clamped.
     SpyglintSettings();
     // Saves all six values, whether or not anything changed. The new file replaces the old one in
     // one step, so a failed save keeps the old file; a missing settings folder is created (0700).
+    // A file that is there but could not be read is never saved over: its values are the user's,
+    // and this store holds only defaults; the save is reported as failed.
     ~SpyglintSettings();
     SpyglintSettings(const SpyglintSettings&) = delete;
     SpyglintSettings& operator=(const SpyglintSettings&) = delete;
@@ -49,6 +54,7 @@ private:
 
     BFile fFile;        // open only while the constructor runs
     BMessage fMessage;  // the file's contents between load and save
+    bool fKeepFile = false;  // the file is there but could not be read: no save replaces it
     bool fEyedropperUseHex = false;
     bool fEyedropperClickToQuit = true;
     bool fMagnifyClickToQuit = false;
