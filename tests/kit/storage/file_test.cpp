@@ -1,10 +1,13 @@
 #include "kit/storage/file.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "kit/storage/entry.h"
@@ -61,6 +64,42 @@ TEST_F(FileTest, OpenErrorsAreStatusCodes) {
         ASSERT_EQ(chmod((fScratch / "file").c_str(), 0400), 0);
         EXPECT_EQ(BFile((fScratch / "file").c_str(), B_READ_WRITE).InitCheck(), B_PERMISSION_DENIED);
     }
+}
+
+TEST_F(FileTest, OnlyRegularFilesOpenAndNoneIsWaitedFor) {
+    // Opened the usual way, a FIFO without a peer would block the open for good.
+    ASSERT_EQ(mkfifo((fScratch / "fifo").c_str(), 0600), 0);
+    const std::string socketPath = fScratch / "socket";
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(symlink("fifo", (fScratch / "link-to-fifo").c_str()), 0);
+
+    // A hang is a failure too: the alarm ends the test instead of the open ever returning.
+    alarm(30);
+    for (const std::string& path : {fScratch / "fifo", socketPath, fScratch / "link-to-fifo",
+                                   std::string("/dev/null")}) {
+        for (uint32 mode : {uint32(B_READ_ONLY), uint32(B_WRITE_ONLY), uint32(B_READ_WRITE), B_READ_WRITE | B_CREATE_FILE,
+                            B_WRITE_ONLY | B_ERASE_FILE}) {
+            SCOPED_TRACE(path + " mode " + std::to_string(mode));
+            BFile file(path.c_str(), mode);
+            EXPECT_EQ(file.InitCheck(), B_BAD_TYPE);
+            EXPECT_FALSE(file.IsReadable() || file.IsWritable());
+        }
+    }
+    alarm(0);
+    close(listener);
+
+    // A regular file's descriptor blocks as usual once open: reads of a whole file complete.
+    WriteWholeFile(fScratch / "file", "contents");
+    BFile file((fScratch / "file").c_str(), B_READ_ONLY);
+    ASSERT_EQ(file.InitCheck(), B_OK);
+    char buffer[8];
+    EXPECT_EQ(file.Read(buffer, sizeof buffer), 8);
 }
 
 TEST_F(FileTest, CreateKeepsEraseTruncatesAtEndAppends) {
