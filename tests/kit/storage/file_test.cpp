@@ -83,8 +83,8 @@ TEST_F(FileTest, OnlyRegularFilesOpenAndNoneIsWaitedFor) {
     alarm(30);
     for (const std::string& path : {fScratch / "fifo", socketPath, fScratch / "link-to-fifo",
                                    std::string("/dev/null")}) {
-        for (uint32 mode : {uint32(B_READ_ONLY), uint32(B_WRITE_ONLY), uint32(B_READ_WRITE), B_READ_WRITE | B_CREATE_FILE,
-                            B_WRITE_ONLY | B_ERASE_FILE}) {
+        for (uint32 mode : {uint32(B_READ_ONLY), uint32(B_WRITE_ONLY), uint32(B_READ_WRITE),
+                            B_READ_WRITE | B_CREATE_FILE, B_WRITE_ONLY | B_ERASE_FILE}) {
             SCOPED_TRACE(path + " mode " + std::to_string(mode));
             BFile file(path.c_str(), mode);
             EXPECT_EQ(file.InitCheck(), B_BAD_TYPE);
