@@ -155,6 +155,26 @@ protected:
         ASSERT_FALSE(fScratch.Path().empty());
         for (const std::string& folder : {fHome, fConfig, fRuntime})
             ASSERT_EQ(mkdir(folder.c_str(), 0700), 0) << folder;
+        // A build below a folder that only root may enter (/root, say) cannot be run by the
+        // other user: a copy of the program in the scratch folder serves instead.
+        if (geteuid() == 0 && !NobodyCanRun(fProgram)) {
+            fBuild = fScratch / "bin";
+            ASSERT_EQ(mkdir(fBuild.c_str(), 0755), 0);
+            std::filesystem::copy_file(fProgram, fBuild + "/spyglint");
+            fProgram = fBuild + "/spyglint";
+        }
+    }
+
+    static bool NobodyCanRun(const std::string& program) {
+        const pid_t child = fork();
+        if (child == 0) {
+            const bool can = setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 &&
+                             setuid(kNobody) == 0 && access(program.c_str(), X_OK) == 0;
+            _exit(can ? 0 : 1);
+        }
+        int status = 0;
+        return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+               WEXITSTATUS(status) == 0;
     }
 
     // Runs `spyglint -h` in the private home, as another user when this test is root; the
