@@ -56,12 +56,16 @@ void RunChild(const std::string& text, bool waitToBeStopped) {
     std::filesystem::remove(LogPath());
 }
 
-constexpr char kRace[] =
-    "==================\nWARNING: ThreadSanitizer: data race (pid=12)\n  Write of size 4 at 0x7b04\n";
-constexpr char kOverflow[] = "=================================================================\n"
-                             "==12==ERROR: AddressSanitizer: heap-buffer-overflow on address 0x6020\n";
-constexpr char kUndefined[] = "kit/interface/view.cpp:10:5: runtime error: signed integer overflow\n";
+// Reports as the sanitizers print them, each after the rule line that opens it.
+constexpr char kRaceLines[] =
+    "WARNING: ThreadSanitizer: data race (pid=12)\n  Write of size 4 at 0x7b04\n";
+constexpr char kOverflowLines[] =
+    "==12==ERROR: AddressSanitizer: heap-buffer-overflow on address 0x6020\n";
+constexpr char kUndefined[] =
+    "kit/interface/view.cpp:10:5: runtime error: signed integer overflow\n";
 constexpr char kLeak[] = "==12==ERROR: LeakSanitizer: detected memory leaks\n";
+const std::string kRace = std::string("==================\n") + kRaceLines;
+const std::string kOverflow = std::string("==================\n") + kOverflowLines;
 
 TEST(SanitizerReport, IsFoundFromItsFirstLine) {
     struct Case {
@@ -71,8 +75,8 @@ TEST(SanitizerReport, IsFoundFromItsFirstLine) {
     const Case cases[] = {
         {"ready\nclosed magnifier\n", ""},
         {"a line about a runtime error in words\n", ""},
-        {std::string("ready\n") + kRace, std::string(kRace).substr(std::string(kRace).find("WARN"))},
-        {std::string("ready\n") + kOverflow, std::string(kOverflow).substr(std::string(kOverflow).find("==12"))},
+        {"ready\n" + kRace, kRaceLines},
+        {"ready\n" + kOverflow, kOverflowLines},
         {std::string("ready\n") + kUndefined, kUndefined},
         {kLeak, kLeak},
     };
