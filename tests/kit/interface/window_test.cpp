@@ -259,7 +259,8 @@ TEST_F(WindowTest, CloseAsksQuitRequestedAndQuitDeletesTheViews) {
     window->Unlock();
     display().RequestClose("closing");
     ASSERT_TRUE(wait_for([&] { return deleted.load() == 1; }));
-    EXPECT_FALSE(display().FindWindow("closing", nullptr));
+    // The views go first; the display hears of the window's end just after, on its thread.
+    EXPECT_TRUE(wait_for([&] { return !display().FindWindow("closing", nullptr); }));
 }
 
 TEST_F(WindowTest, QuitFromAnotherThreadWhileHoldingTheLock) {
