@@ -1,6 +1,7 @@
 # Drives CMake. Every target first installs the Debian packages it needs.
 #   make run      build and start the program (on DISPLAY, or inside a private X server)
-#   make test     build and run every test: plain (g++), ASan+UBSan (clang), TSan (clang)
+#   make test     build and run every test: plain (g++), ASan+UBSan (clang), TSan (clang); the
+#                 sanitizer builds run the end-to-end tests too, on programs built with the sanitizer
 #   make bench    Release benchmarks, results in build/bench/results.json
 #   make install  PREFIX=/usr/local DESTDIR=
 
@@ -32,17 +33,17 @@ test: deps-desktop test-plain test-asan test-tsan
 test-plain: build
 	cd build/default && ctest --output-on-failure -j$(JOBS) --timeout 600
 
-test-asan: deps
+test-asan: deps-desktop
 	cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	    -DSPYGLINT_SANITIZE=address $(CMAKE_COMMON)
-	cmake --build build/asan -j$(JOBS) --target unit_tests
-	cd build/asan && ctest --output-on-failure -j$(JOBS) --timeout 900 -LE e2e
+	cmake --build build/asan -j$(JOBS) --target unit_tests e2e_tests
+	cd build/asan && ctest --output-on-failure -j$(JOBS) --timeout 900
 
-test-tsan: deps
+test-tsan: deps-desktop
 	cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	    -DSPYGLINT_SANITIZE=thread $(CMAKE_COMMON)
-	cmake --build build/tsan -j$(JOBS) --target threading_tests
-	cd build/tsan && ctest --output-on-failure -j$(JOBS) --timeout 900 -L threading
+	cmake --build build/tsan -j$(JOBS) --target threading_tests e2e_tests
+	cd build/tsan && ctest --output-on-failure -j$(JOBS) --timeout 900 -L "threading|e2e"
 
 bench: deps-desktop
 	@scripts/ensure-packages scripts/packages-bench.txt

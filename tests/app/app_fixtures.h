@@ -16,6 +16,7 @@
 #include "kit/storage/path.h"
 #include "kit/support/rgb_color.h"
 #include "kit/translation/png_codec.h"
+#include "tests/support/locked.h"
 
 namespace app_testing {
 
@@ -56,14 +57,7 @@ inline void write_logo(const std::filesystem::path& folder, int32 width, int32 h
     ASSERT_EQ(PngCodec::EncodeFile(picture, (folder / "icons" / "spyglint8.png").c_str()), B_OK);
 }
 
-// Runs `look` with `window` locked and returns what it returned.
-template <typename Look>
-auto locked(BWindow* window, Look look) {
-    EXPECT_TRUE(window->Lock());
-    auto result = look();
-    window->Unlock();
-    return result;
-}
+using testing_support::read_locked;
 
 inline bool same_rgb(rgb_color a, rgb_color b) {
     return a.red == b.red && a.green == b.green && a.blue == b.blue;

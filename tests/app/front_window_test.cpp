@@ -23,7 +23,7 @@
 namespace {
 
 using app_testing::describe;
-using app_testing::locked;
+using app_testing::read_locked;
 using testing_support::wait_for;
 using testing_support::wait_until_shown;
 
@@ -64,7 +64,7 @@ protected:
 
     // The view's frame in the window's coordinates.
     BRect InWindow(const char* name) {
-        return locked(window, [&] {
+        return read_locked(window, [&] {
             BView* view = window->FindView(name);
             EXPECT_NE(view, nullptr) << name;
             if (!view) return BRect();
@@ -74,20 +74,20 @@ protected:
     }
     void Click(const char* name) {
         const BRect frame = InWindow(name);
-        const BPoint origin = locked(window, [&] { return window->Frame().LeftTop(); });
+        const BPoint origin = read_locked(window, [&] { return window->Frame().LeftTop(); });
         display().Click(BPoint(origin.x + (frame.left + frame.right) / 2,
                                origin.y + (frame.top + frame.bottom) / 2));
     }
     bool Animating() {
-        return locked(window, [&] { return logo->IsAnimating(); });
+        return read_locked(window, [&] { return logo->IsAnimating(); });
     }
     bool WaitForFrames(int32 count) {
-        return wait_for([&] { return locked(window, [&] { return logo->FrameCount() >= count; }); },
+        return wait_for([&] { return read_locked(window, [&] { return logo->FrameCount() >= count; }); },
                         {window});
     }
     // The colours of the logo's picture area.
     std::set<std::string> LogoColors() {
-        return locked(window, [&] {
+        return read_locked(window, [&] {
             std::set<std::string> colors;
             const BRect area = InWindow("logoview");
             const BBitmap* pixels = window->_BackBuffer();
@@ -106,7 +106,7 @@ protected:
 
 TEST_F(FrontWindowTest, FitsItsRowsAboveTheLogo) {
     Open();
-    const BRect bounds = locked(window, [&] {
+    const BRect bounds = read_locked(window, [&] {
         EXPECT_STREQ(window->Title(), "Spyglint");
         EXPECT_EQ(window->Look(), B_TITLED_WINDOW_LOOK);
         EXPECT_EQ(window->Flags() & (B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_ASYNCHRONOUS_CONTROLS),
@@ -130,7 +130,7 @@ TEST_F(FrontWindowTest, FitsItsRowsAboveTheLogo) {
     const BRect persist = InWindow("persist");
     const BRect tray = InWindow("Spyglint");
     const BRect logoFrame = InWindow("logoview");
-    const BRect optionsRow = locked(window, [&] {
+    const BRect optionsRow = read_locked(window, [&] {
         BView* row = window->FindView("Spyglint")->Parent();
         const BPoint origin = window->Frame().LeftTop();
         return row->ConvertToScreen(row->Bounds()).OffsetByCopy(-origin.x, -origin.y);
@@ -161,7 +161,7 @@ TEST_F(FrontWindowTest, TheLogoAnimatesExactlyWhileTheWindowIsActive) {
     // Another click elsewhere: the logo stops; a redraw shows the plain picture.
     display().Click(BPoint(900, 700));
     ASSERT_TRUE(wait_for([&] { return !Animating(); }, {window}));
-    const int32 stillFrames = locked(window, [&] {
+    const int32 stillFrames = read_locked(window, [&] {
         logo->Invalidate();
         return logo->FrameCount();
     });
@@ -177,7 +177,7 @@ TEST_F(FrontWindowTest, TheLogoAnimatesExactlyWhileTheWindowIsActive) {
     ASSERT_TRUE(WaitForFrames(12));
     EXPECT_EQ(LogoColors(), std::set<std::string>{describe(kSettled)});
 
-    locked(window, [&] {
+    read_locked(window, [&] {
         window->Hide();
         EXPECT_FALSE(logo->IsAnimating());
         return 0;
@@ -189,7 +189,7 @@ TEST_F(FrontWindowTest, SettingsOpensTheSettingsWindowOfItsOwnTrayIcon) {
     const std::unique_ptr<BView> other(instantiate_deskbar_item());
     ASSERT_EQ(BDeskbar().AddItem(other.get()), B_OK);
     Open();
-    locked(window, [&] {
+    read_locked(window, [&] {
         auto* settings = dynamic_cast<BButton*>(window->FindView("settings"));
         EXPECT_TRUE(settings && settings->Messenger() == BMessenger(window->FindView("Spyglint")));
         return 0;
@@ -207,7 +207,7 @@ TEST_F(FrontWindowTest, AddToDeskbarInstallsPersistentlyUntilTheBoxIsCleared) {
 
     Click("persist");
     ASSERT_TRUE(wait_for([&] {
-        return locked(window, [&] { return static_cast<BCheckBox*>(window->FindView("persist"))->Value() == 0; });
+        return read_locked(window, [&] { return static_cast<BCheckBox*>(window->FindView("persist"))->Value() == 0; });
     }, {window}));
     Click("add_to_desk");
     ASSERT_TRUE(wait_for([&] { return tray_items().size() == 2; }, {window}));
@@ -223,7 +223,7 @@ TEST_F(FrontWindowTest, AddToDeskbarInstallsPersistentlyUntilTheBoxIsCleared) {
     }
     EXPECT_EQ(persistent, 1);
     EXPECT_EQ(printed, std::string(kSpyglintPersistentLine) + kSpyglintOneShotLine + kSpyglintOneShotLine);
-    EXPECT_FALSE(locked(window, [&] { return window->IsHidden(); }));
+    EXPECT_FALSE(read_locked(window, [&] { return window->IsHidden(); }));
 }
 
 }  // namespace

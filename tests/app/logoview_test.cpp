@@ -16,7 +16,7 @@ namespace {
 
 using app_testing::describe;
 using app_testing::kCleared;
-using app_testing::locked;
+using app_testing::read_locked;
 using app_testing::same_rgb;
 using testing_support::wait_for;
 
@@ -98,7 +98,7 @@ protected:
     }
 
     int32 Frames() {
-        return locked(window, [&] { return view->FrameCount(); });
+        return read_locked(window, [&] { return view->FrameCount(); });
     }
     bool WaitForFrames(int32 count) {
         return wait_for([&] { return Frames() >= count; }, {window});
@@ -122,9 +122,9 @@ protected:
 
 TEST_F(LogoViewTest, TakesThePicturesSizeAndShowsItStill) {
     Open(folder.AsBPath());
-    EXPECT_EQ(locked(window, [&] { return view->Frame(); }), BRect(0, 0, 23, 15));
+    EXPECT_EQ(read_locked(window, [&] { return view->Frame(); }), BRect(0, 0, 23, 15));
     ASSERT_TRUE(WaitForFrames(1));
-    locked(window, [&] {
+    read_locked(window, [&] {
         EXPECT_FALSE(view->IsAnimating());
         EXPECT_EQ(ColorsIn(view->Bounds()), std::set<std::string>{describe(kPicture)});
         return 0;
@@ -134,7 +134,7 @@ TEST_F(LogoViewTest, TakesThePicturesSizeAndShowsItStill) {
 TEST_F(LogoViewTest, FramesBlendOverAClearedViewAndTheLensGoesOnAfterARestart) {
     Open(folder.AsBPath());
     // Wider than the picture, as the launcher's layout makes it.
-    locked(window, [&] {
+    read_locked(window, [&] {
         view->ResizeTo(39, 15);
         view->StartAnimation(1000);
         return 0;
@@ -143,7 +143,7 @@ TEST_F(LogoViewTest, FramesBlendOverAClearedViewAndTheLensGoesOnAfterARestart) {
 
     BRect lens;
     BPoint step;
-    locked(window, [&] {
+    read_locked(window, [&] {
         // The lens went exactly one step for each frame drawn.
         const int32 frames = view->FrameCount();
         LogoLensFrame expected{BRect(0, 0, 60, 60), BRect(), 1, 1};
@@ -171,7 +171,7 @@ TEST_F(LogoViewTest, FramesBlendOverAClearedViewAndTheLensGoesOnAfterARestart) {
         return 0;
     });
     ASSERT_TRUE(WaitForFrames(1));
-    locked(window, [&] {
+    read_locked(window, [&] {
         // Still: the plain picture, copied; the lens stays where it stopped.
         EXPECT_EQ(ColorsIn(BRect(0, 0, 23, 15)), std::set<std::string>{describe(kPicture)});
         EXPECT_EQ(view->LensRect(), lens);
@@ -179,7 +179,7 @@ TEST_F(LogoViewTest, FramesBlendOverAClearedViewAndTheLensGoesOnAfterARestart) {
         return 0;
     });
     ASSERT_TRUE(WaitForFrames(12));
-    locked(window, [&] {
+    read_locked(window, [&] {
         // Only a new clear brings the picture's red below its own again.
         EXPECT_EQ(ColorsIn(BRect(0, 0, 23, 15)), std::set<std::string>{describe(kSettled)});
         const int32 frames = view->FrameCount();
@@ -195,13 +195,13 @@ TEST_F(LogoViewTest, FramesBlendOverAClearedViewAndTheLensGoesOnAfterARestart) {
 TEST_F(LogoViewTest, WithoutAPictureKeepsItsSizeAndClearsOnTheFirstFrame) {
     app_testing::TempFolder empty;
     Open(empty.AsBPath(), BRect(0, 0, 30, 20));
-    locked(window, [&] {
+    read_locked(window, [&] {
         EXPECT_EQ(view->Frame(), BRect(0, 0, 30, 20));
         view->StartAnimation(1000);
         return 0;
     });
     ASSERT_TRUE(WaitForFrames(2));
-    locked(window, [&] {
+    read_locked(window, [&] {
         EXPECT_EQ(ColorsIn(view->Bounds()), std::set<std::string>{describe(kCleared)});
         view->StopAnimation();
         return 0;

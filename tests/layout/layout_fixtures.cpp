@@ -24,8 +24,9 @@ void LayoutWindowTest::Quit(BWindow* window) {
 }
 
 void LayoutWindowTest::ShowAndWait(BWindow* window) {
+    const BString title = window->Title();  // read while the window is still the test's
     window->Show();
-    ASSERT_TRUE(testing_support::wait_until_shown(window->Title()));
+    ASSERT_TRUE(testing_support::wait_until_shown(title.String()));
     ASSERT_TRUE(testing_support::wait_until_idle({window}));
 }
 

@@ -20,6 +20,7 @@
 #include "kit/interface/window.h"
 #include "kit/translation/png_codec.h"
 #include "tests/support/headless.h"
+#include "tests/support/locked.h"
 
 namespace tool_testing {
 
@@ -125,10 +126,7 @@ protected:
 
     template <typename Read>
     auto Locked(Read read) {
-        tool->Lock();
-        auto result = read();
-        tool->Unlock();
-        return result;
+        return testing_support::read_locked(tool, read);
     }
 
     const char* fTitle;

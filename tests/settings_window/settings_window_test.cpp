@@ -15,7 +15,7 @@
 #include "tests/kit/controls/controls_fixture.h"
 #include "tests/kit/storage/storage_fixtures.h"
 
-using controls_test::locked;
+using controls_test::read_locked;
 using controls_test::MessageLog;
 using controls_test::screen_point;
 using controls_test::window_frame_of;
@@ -63,7 +63,7 @@ protected:
     }
     void OpenAndShow() {
         Open();
-        locked(window, [&] {
+        read_locked(window, [&] {
             window->Show();
             return 0;
         });
@@ -79,10 +79,10 @@ protected:
         return control;
     }
     int32 ValueOf(const char* name) {
-        return locked(window, [&] { return Find(name)->Value(); });
+        return read_locked(window, [&] { return Find(name)->Value(); });
     }
     bool IsEnabled(const char* name) {
-        return locked(window, [&] { return Find(name)->IsEnabled(); });
+        return read_locked(window, [&] { return Find(name)->IsEnabled(); });
     }
     void ClickOn(const char* name) {
         display().Click(screen_point(window, name));
@@ -91,7 +91,7 @@ protected:
     // The screen point over the slider's bar where a click chooses `value`: the middle of the
     // pixels that choose it, which is where the thumb stands for it.
     BPoint SliderPoint(const char* name, int32 value) {
-        return locked(window, [&] {
+        return read_locked(window, [&] {
             BSlider* slider = Find<BSlider>(name);
             BRect bar = slider->BarFrame();
             float first = -1;
@@ -270,7 +270,7 @@ TEST_F(SettingsWindowTest, OkaySavesAllFiveAndHidesTheWindow) {
     // quitting) saves again but does not hide it a second time, so one Show brings it back.
     ASSERT_TRUE(BMessenger(window).SendMessage(B_QUIT_REQUESTED) == B_OK);
     ASSERT_TRUE(Settle());
-    locked(window, [&] {
+    read_locked(window, [&] {
         EXPECT_TRUE(window->IsHidden());
         window->Show();
         return 0;
@@ -330,7 +330,7 @@ TEST_F(SettingsWindowTest, FitsItsLayoutCentredWithEveryControlWhole) {
                               "eyedropperRgbMode", "eyedropperHexMode",     "magnifySV",
                               "quitOnClick",       "magnificationSlider",   "windowSizeSlider",
                               "spyglintSV",        "ok"};
-    locked(window, [&] {
+    read_locked(window, [&] {
         const BRect frame = window->Frame();
         float width = 0;
         float height = 0;
@@ -350,7 +350,7 @@ TEST_F(SettingsWindowTest, FitsItsLayoutCentredWithEveryControlWhole) {
     for (const char* name : controls) {
         SCOPED_TRACE(name);
         const BRect frame = window_frame_of(window, name);
-        locked(window, [&] {
+        read_locked(window, [&] {
             float width = 0;
             float height = 0;
             window->FindView(name)->GetPreferredSize(&width, &height);

@@ -23,7 +23,9 @@
 #include "settings/spyglint_settings.h"
 #include "tests/kit/storage/storage_fixtures.h"
 #include "tests/support/headless.h"
+#include "tests/support/locked.h"
 
+using testing_support::read_locked;
 using testing_support::wait_for;
 using testing_support::wait_until_idle;
 using testing_support::wait_until_shown;
@@ -159,10 +161,7 @@ protected:
     bool Settle() { return wait_until_idle(fSenders); }
 
     BPoint TrayPoint() {
-        host->Lock();
-        const BPoint point = tray->ConvertToScreen(BPoint(6, 6));
-        host->Unlock();
-        return point;
+        return read_locked(tray, [&] { return tray->ConvertToScreen(BPoint(6, 6)); });
     }
     void ClickTray(uint32 buttons = B_PRIMARY_MOUSE_BUTTON) {
         display().Click(TrayPoint(), buttons);
@@ -239,10 +238,10 @@ TEST_F(TrayTest, AFreshViewShowsTheMagnifierWithAPlusAndKeepsEveryWindowHidden) 
         EXPECT_FALSE(is_shown(title));
     }
     float width = 0, height = 0;
-    host->Lock();
-    tray->GetPreferredSize(&width, &height);
-    const BRect frame = tray->Frame();
-    host->Unlock();
+    const BRect frame = read_locked(tray, [&] {
+        tray->GetPreferredSize(&width, &height);
+        return tray->Frame();
+    });
     EXPECT_EQ(width, 16);
     EXPECT_EQ(height, 15);
     EXPECT_EQ(frame, BRect(10, 10, 26, 25));
@@ -396,10 +395,9 @@ TEST_F(TrayTest, SettingsComesUpShownActiveAndRestored) {
     // Until the display and the window itself agree (the window hears of the focus later).
     auto settled_as = [&](bool active, bool minimized) {
         const auto info = window_info("Settings");
-        if (info.active != active || info.minimized != minimized || !window->Lock()) return false;
-        const bool heard = window->IsActive() == active && window->IsMinimized() == minimized;
-        window->Unlock();
-        return heard;
+        return info.active == active && info.minimized == minimized && read_locked(window, [&] {
+            return window->IsActive() == active && window->IsMinimized() == minimized;
+        });
     };
     // Heard first, or the gain of the focus could reach the window after its loss below.
     ASSERT_TRUE(wait_for([&] { return settled_as(true, false); }, {window}));

@@ -618,7 +618,11 @@ void X11Display::_RootEvent(xcb_generic_event_t* event) {
         auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
         if (message->type == (*fConnection)[Atom::MANAGER] && message->data.data32[1] == fTraySelection) {
             std::lock_guard<std::recursive_mutex> lock(fWindowsLock);
-            for (auto& [id, window] : fWindows) window->OnTrayAppeared();
+            // Docking again may make a window anew with the new tray's visual, which registers
+            // it under a new id: the map changes under the loop, so the loop goes over a copy.
+            std::vector<X11Window*> windows;
+            for (auto& [id, window] : fWindows) windows.push_back(window);
+            for (X11Window* window : windows) window->OnTrayAppeared();
         }
     }
 }
@@ -678,7 +682,12 @@ void X11Display::_ConnectionLost() {
     }
     // The program cannot go on unseen: whatever ends it now ends with a failure status, and it
     // ends within a few seconds even when a window does not answer.
+    // The event thread (this one) has ended its loop by the time the exit runs; it is joined
+    // first, as the display's destructor, which the _exit skips, would have done.
+    static X11Display* lost = this;
     std::atexit([] {
+        if (lost->fEventThread.joinable() && lost->fEventThread.get_id() != std::this_thread::get_id())
+            lost->fEventThread.join();
         fflush(nullptr);
         _exit(1);
     });

@@ -11,6 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "tests/e2e/harness/sanitizer_report.h"
 #include "tests/e2e/harness/wait.h"
 
 namespace e2e {
@@ -89,21 +90,49 @@ std::string FindProgram(const std::string& program) {
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(other.pid_), status_(other.status_) {
+    : pid_(other.pid_), status_(other.status_), log_fd_(other.log_fd_),
+      log_path_(std::move(other.log_path_)) {
     other.pid_ = -1;
+    other.log_fd_ = -1;
 }
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     if (this != &other) {
         Stop();
+        CloseLog();
         pid_ = other.pid_;
         status_ = other.status_;
+        log_fd_ = other.log_fd_;
+        log_path_ = std::move(other.log_path_);
         other.pid_ = -1;
+        other.log_fd_ = -1;
     }
     return *this;
 }
 
-ChildProcess::~ChildProcess() { Stop(); }
+ChildProcess::~ChildProcess() {
+    Stop();
+    CloseLog();
+}
+
+void ChildProcess::CloseLog() {
+    if (log_fd_ >= 0) close(log_fd_);
+    log_fd_ = -1;
+}
+
+void ChildProcess::CheckLog() {
+    if (log_fd_ < 0) return;
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    off_t at = 0;
+    while ((n = pread(log_fd_, buffer, sizeof buffer, at)) > 0) {
+        text.append(buffer, size_t(n));
+        at += n;
+    }
+    CloseLog();  // once per process
+    FailOnSanitizerReport(text, log_path_);
+}
 
 std::optional<ChildProcess> ChildProcess::Spawn(const std::vector<std::string>& argv,
                                                 const std::vector<std::string>& environment,
@@ -114,9 +143,11 @@ std::optional<ChildProcess> ChildProcess::Spawn(const std::vector<std::string>& 
     if (path.empty()) return std::nullopt;
     int in_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
     int log_fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (in_fd < 0 || log_fd < 0) {
+    int read_fd = log_fd >= 0 ? open(log_path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    if (in_fd < 0 || log_fd < 0 || read_fd < 0) {
         if (in_fd >= 0) close(in_fd);
         if (log_fd >= 0) close(log_fd);
+        if (read_fd >= 0) close(read_fd);
         return std::nullopt;
     }
     ExecStrings args(argv), env(environment);
@@ -125,11 +156,16 @@ std::optional<ChildProcess> ChildProcess::Spawn(const std::vector<std::string>& 
         ExecChild(path, args.pointers.data(), env.pointers.data(), in_fd, log_fd, log_fd, keep_fds);
     close(in_fd);
     close(log_fd);
-    if (pid < 0) return std::nullopt;
+    if (pid < 0) {
+        close(read_fd);
+        return std::nullopt;
+    }
     // Set the group from both sides so that a Signal right after Spawn reaches the child.
     setpgid(pid, pid);
     ChildProcess child;
     child.pid_ = pid;
+    child.log_fd_ = read_fd;
+    child.log_path_ = log_path;
     return child;
 }
 
@@ -147,6 +183,7 @@ bool ChildProcess::Reap(bool block) {
         return true;
     }
     status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    CheckLog();
     return true;
 }
 
@@ -220,6 +257,7 @@ CommandResult RunCommand(const std::vector<std::string>& argv,
     close(err_fd);
     result.out = ReadFile(out_path);
     result.err = ReadFile(err_path);
+    if (!argv.empty()) FailOnSanitizerReport(result.out + result.err, argv[0]);
     unlink(out_path);
     unlink(err_path);
     return result;

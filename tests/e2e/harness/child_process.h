@@ -1,7 +1,9 @@
 // A program started by an end-to-end test: spawned in its own process group with a given
 // environment, its output written to a log file, and stopped (group and all) when the object goes,
 // or killed when the thread that spawned it ends without stopping it (spawn from the test's own
-// thread).
+// thread). Once it has ended, a sanitizer report in its log fails the running test
+// (sanitizer_report.h); the log is read through a descriptor kept open, so that a session that
+// removed its folder first still has it.
 #pragma once
 
 #include <chrono>
@@ -46,9 +48,13 @@ public:
 
 private:
     bool Reap(bool block);
+    void CheckLog();
+    void CloseLog();
 
     pid_t pid_ = -1;
     std::optional<int> status_;
+    int log_fd_ = -1;  // the log, opened for reading
+    std::string log_path_;
 };
 
 // The result of a command run to its end.
@@ -60,6 +66,7 @@ struct CommandResult {
 };
 
 // Runs argv to completion with `environment`, capturing its output, and kills it after `timeout`.
+// A sanitizer report in its output fails the running test.
 CommandResult RunCommand(const std::vector<std::string>& argv,
                          const std::vector<std::string>& environment,
                          std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));

@@ -212,7 +212,10 @@ bool XSession::StartWindowManager(std::string* error) {
     window_manager_ = Spawn(argv, WindowManagerName(options_.window_manager));
     if (!window_manager_ || !WaitFor([&] { return probe_->WindowManagerCheck() != 0 || !window_manager_->Running(); }, 15s) ||
         !window_manager_->Running()) {
-        *error = std::string(WindowManagerName(options_.window_manager)) + " did not start: " +
+        // The status says whether it ended by itself or was killed (which its log cannot say).
+        const std::optional<int> status = window_manager_ ? window_manager_->ExitStatus() : std::nullopt;
+        *error = std::string(WindowManagerName(options_.window_manager)) + " did not start" +
+                 (status ? " (exit status " + std::to_string(*status) + ")" : std::string()) + ": " +
                  Log(WindowManagerName(options_.window_manager));
         return false;
     }

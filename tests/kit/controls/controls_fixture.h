@@ -16,6 +16,7 @@
 #include "kit/interface/view.h"
 #include "kit/interface/window.h"
 #include "tests/support/headless.h"
+#include "tests/support/locked.h"
 
 namespace controls_test {
 
@@ -73,18 +74,11 @@ private:
 inline constexpr rgb_color kPanelColor = {216, 216, 216, 255};
 inline constexpr rgb_color kNavigationColor = {0, 0, 229, 255};
 
-// Reads a window's views with the window locked.
-template <typename Read>
-auto locked(BWindow* window, Read read) {
-    window->Lock();
-    auto result = read();
-    window->Unlock();
-    return result;
-}
+using testing_support::read_locked;
 
 // `where` in the named view's coordinates, on the screen; the view's centre by default.
 inline BPoint screen_point(BWindow* window, const char* name, BPoint where = BPoint(-1, -1)) {
-    return locked(window, [&] {
+    return read_locked(window, [&] {
         BView* view = window->FindView(name);
         EXPECT_NE(view, nullptr) << name;
         if (!view) return BPoint();
@@ -98,7 +92,7 @@ inline BPoint screen_point(BWindow* window, const char* name, BPoint where = BPo
 
 // The named view's frame in its window's coordinates (the window's pixel coordinates).
 inline BRect window_frame_of(BWindow* window, const char* name) {
-    return locked(window, [&] {
+    return read_locked(window, [&] {
         BView* view = window->FindView(name);
         EXPECT_NE(view, nullptr) << name;
         return view ? view->ConvertToScreen(view->Bounds())
@@ -189,7 +183,7 @@ protected:
     }
     template <typename Read>
     auto Locked(Read read) {
-        return locked(window, read);
+        return read_locked(window, read);
     }
     // The window's pixels after every pending redraw.
     std::unique_ptr<BBitmap> Pixels() {

@@ -68,7 +68,7 @@ TEST_F(ControlsTest, InkSpansNoMoreThanThePreferredSize) {
         panel->AddChild(view);
         if (auto* control = dynamic_cast<BControl*>(view)) control->MakeFocus(true);
         window->Unlock();
-        if (window->IsHidden()) ShowAndSettle();
+        if (Locked([&] { return window->IsHidden(); })) ShowAndSettle();
         auto pixels = Pixels();
         const BRect frame = WindowFrameOf(c.name);
         BRect ink = InkBounds(*pixels, frame, kPanelColor);

@@ -16,8 +16,10 @@
 #include "kit/interface/window.h"
 #include "kit/translation/png_codec.h"
 #include "tests/support/headless.h"
+#include "tests/support/locked.h"
 
 using testing_support::HeadlessTest;
+using testing_support::read_locked;
 using testing_support::wait_for;
 using testing_support::wait_until_idle;
 using testing_support::wait_until_shown;
@@ -151,27 +153,23 @@ TEST_F(HeadlessDisplayTest, TrayPlacesDockedWindowsInARowAndPassesClicksOn) {
     const BRect tray = display().TrayFrame();
     const float left = tray.left + kit::HeadlessDisplay::kTrayPadding;
     const float top = tray.top + kit::HeadlessDisplay::kTrayPadding;
+    auto leftTop = [](BWindow* window) {
+        return read_locked(window, [&] { return window->Frame().LeftTop(); });
+    };
     ASSERT_TRUE(wait_for([&] {
-        return first->Frame().LeftTop() == BPoint(left, top) &&
-               second->Frame().LeftTop() == BPoint(left + 16 + 2, top);
+        return leftTop(first) == BPoint(left, top) && leftTop(second) == BPoint(left + 16 + 2, top);
     }, {first, second}));
 
     display().Click(BPoint(left + 18 + 3, top + 4));
     ASSERT_TRUE(wait_until_idle({second}));
-    second->Lock();
-    EXPECT_EQ(view->clicks, (std::vector<BPoint>{BPoint(3, 4)}));
-    second->Unlock();
+    EXPECT_EQ(read_locked(view, [&] { return view->clicks; }), (std::vector<BPoint>{BPoint(3, 4)}));
     EXPECT_TRUE(display().ActiveWindowTitle().IsEmpty());  // the tray takes no focus
 
     // The tray goes away and comes back: only the window that asked comes back with it.
     display().SetTrayAvailable(false);
     ASSERT_TRUE(wait_until_shown("tray1", false));
-    EXPECT_TRUE(wait_for([&] {
-        second->Lock();
-        bool hidden = second->IsHidden();
-        second->Unlock();
-        return hidden;
-    }, {second}));
+    EXPECT_TRUE(wait_for([&] { return read_locked(second, [&] { return second->IsHidden(); }); },
+                         {second}));
     display().SetTrayAvailable(true);
     ASSERT_TRUE(wait_for([&] {
         kit::HeadlessDisplay::WindowInfo one, two;
@@ -204,9 +202,8 @@ TEST_F(HeadlessDisplayTest, PopUpHoldsThePointerAndTakesNoFocus) {
 
     display().Click(BPoint(10, 10));  // on the owner, outside the pop-up
     ASSERT_TRUE(wait_until_idle({owner, popup}));
-    popup->Lock();
-    EXPECT_EQ(view->downs, (std::vector<BPoint>{BPoint(-190, -190)}));
-    popup->Unlock();
+    EXPECT_EQ(read_locked(view, [&] { return view->downs; }),
+              (std::vector<BPoint>{BPoint(-190, -190)}));
     EXPECT_EQ(display().ActiveWindowTitle(), "owner");
     quit(popup);
     quit(owner);

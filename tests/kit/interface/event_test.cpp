@@ -12,8 +12,10 @@
 #include "kit/interface/view.h"
 #include "kit/interface/window.h"
 #include "tests/support/headless.h"
+#include "tests/support/locked.h"
 
 using testing_support::HeadlessTest;
+using testing_support::read_locked;
 using testing_support::wait_for;
 using testing_support::wait_until_idle;
 using testing_support::wait_until_shown;
@@ -68,8 +70,9 @@ protected:
         return new BWindow(frame, title, B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0);
     }
     void ShowAndSettle(BWindow* window) {
+        const BString title = window->Title();  // read while the window is still the test's
         window->Show();
-        ASSERT_TRUE(wait_until_shown(window->Title()));
+        ASSERT_TRUE(wait_until_shown(title.String()));
         ASSERT_TRUE(wait_until_idle({window}));
     }
     static void Quit(BWindow* window) {
@@ -87,13 +90,6 @@ protected:
         view->release.set_value();
         ASSERT_TRUE(wait_until_idle({window}));
     }
-    template <typename Read>
-    static auto Locked(BWindow* window, Read read) {
-        window->Lock();
-        auto result = read();
-        window->Unlock();
-        return result;
-    }
 };
 
 TEST_F(EventTest, PressesGoToTheViewUnderThePointerInItsCoordinates) {
@@ -110,12 +106,13 @@ TEST_F(EventTest, PressesGoToTheViewUnderThePointerInItsCoordinates) {
     display().ReleaseButtons(B_PRIMARY_MOUSE_BUTTON | B_SECONDARY_MOUSE_BUTTON);
     ASSERT_TRUE(wait_until_idle({window}));
 
-    window->Lock();
-    EXPECT_TRUE(left->downs.empty());
-    EXPECT_EQ(right->downs, (std::vector<BPoint>{BPoint(10, 30), BPoint(10, 30)}));
-    EXPECT_EQ(right->downButtons, int32(B_PRIMARY_MOUSE_BUTTON | B_SECONDARY_MOUSE_BUTTON));
-    EXPECT_EQ(right->ups, (std::vector<BPoint>{BPoint(10, 30)}));
-    window->Quit();
+    read_locked(window, [&] {
+        EXPECT_TRUE(left->downs.empty());
+        EXPECT_EQ(right->downs, (std::vector<BPoint>{BPoint(10, 30), BPoint(10, 30)}));
+        EXPECT_EQ(right->downButtons, int32(B_PRIMARY_MOUSE_BUTTON | B_SECONDARY_MOUSE_BUTTON));
+        EXPECT_EQ(right->ups, (std::vector<BPoint>{BPoint(10, 30)}));
+    });
+    Quit(window);
 }
 
 TEST_F(EventTest, TransitCodesFollowThePointerAcrossViews) {
@@ -128,11 +125,11 @@ TEST_F(EventTest, TransitCodesFollowThePointerAcrossViews) {
         display().MovePointer(p);
         ASSERT_TRUE(wait_until_idle({window}));
     }
-    window->Lock();
-    EXPECT_EQ(view->moves, (std::vector<Move>{{BPoint(2, 2), B_ENTERED_VIEW},
-                                              {BPoint(4, 4), B_INSIDE_VIEW},
-                                              {BPoint(20, 20), B_EXITED_VIEW}}));
-    window->Quit();
+    EXPECT_EQ(read_locked(view, [&] { return view->moves; }),
+              (std::vector<Move>{{BPoint(2, 2), B_ENTERED_VIEW},
+                                 {BPoint(4, 4), B_INSIDE_VIEW},
+                                 {BPoint(20, 20), B_EXITED_VIEW}}));
+    Quit(window);
 }
 
 TEST_F(EventTest, PointerEventsMaskDeliversMovesAnywhereOnTheScreen) {
@@ -151,11 +148,11 @@ TEST_F(EventTest, PointerEventsMaskDeliversMovesAnywhereOnTheScreen) {
     display().MovePointer(BPoint(110, 120));  // into its own bounds
     ASSERT_TRUE(wait_until_idle({window}));
 
-    window->Lock();
-    EXPECT_EQ(view->moves, (std::vector<Move>{{BPoint(-90, -80), B_OUTSIDE_VIEW},
-                                              {BPoint(350, 350), B_OUTSIDE_VIEW},
-                                              {BPoint(10, 20), B_ENTERED_VIEW}}));
-    window->Quit();
+    EXPECT_EQ(read_locked(view, [&] { return view->moves; }),
+              (std::vector<Move>{{BPoint(-90, -80), B_OUTSIDE_VIEW},
+                                 {BPoint(350, 350), B_OUTSIDE_VIEW},
+                                 {BPoint(10, 20), B_ENTERED_VIEW}}));
+    Quit(window);
     Quit(other);
 }
 
@@ -168,9 +165,9 @@ TEST_F(EventTest, NoPointerHistoryKeepsOnlyTheLatestPendingMove) {
 
     PileUpMoves(window, view);
 
-    window->Lock();
-    EXPECT_EQ(view->moves, (std::vector<Move>{{BPoint(105, 200), B_OUTSIDE_VIEW}}));
-    window->Quit();
+    EXPECT_EQ(read_locked(view, [&] { return view->moves; }),
+              (std::vector<Move>{{BPoint(105, 200), B_OUTSIDE_VIEW}}));
+    Quit(window);
 }
 
 TEST_F(EventTest, AFullHistoryWithoutTheOption) {
@@ -180,7 +177,7 @@ TEST_F(EventTest, AFullHistoryWithoutTheOption) {
     window->AddChild(view);
     ShowAndSettle(window);
     PileUpMoves(window, view);
-    EXPECT_EQ(Locked(window, [&] { return view->moves.size(); }), 5u);
+    EXPECT_EQ(read_locked(window, [&] { return view->moves.size(); }), 5u);
     Quit(window);
 }
 
@@ -198,14 +195,15 @@ TEST_F(EventTest, MovingTheWindowUnderARestingPointerSendsAFreshMove) {
     window->Unlock();
     ASSERT_TRUE(wait_until_idle({window}));
 
+    const std::vector<Move> moves = read_locked(view, [&] { return view->moves; });
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.back().where, BPoint(200, 50));
     window->Lock();
-    ASSERT_FALSE(view->moves.empty());
-    EXPECT_EQ(view->moves.back().where, BPoint(200, 50));
     view->moves.clear();
     window->MoveTo(300, 350);  // no move, no event
     window->Unlock();
     ASSERT_TRUE(wait_until_idle({window}));
-    EXPECT_TRUE(Locked(window, [&] { return view->moves.empty(); }));
+    EXPECT_TRUE(read_locked(window, [&] { return view->moves.empty(); }));
     Quit(window);
 }
 
@@ -235,7 +233,9 @@ TEST_F(EventTest, AViewThatFollowsThePointerEndsBesideItsLatestPlace) {
     window->AddChild(view);
     ShowAndSettle(window);
     display().MovePointer(BPoint(500, 400));
-    ASSERT_TRUE(wait_for([&] { return window->Frame().LeftTop() == BPoint(520, 420); }, {window}));
+    ASSERT_TRUE(wait_for([&] {
+        return read_locked(window, [&] { return window->Frame().LeftTop(); }) == BPoint(520, 420);
+    }, {window}));
     ASSERT_TRUE(wait_until_idle({window}));
     window->Lock();
     view->moves.clear();
@@ -249,12 +249,13 @@ TEST_F(EventTest, AViewThatFollowsThePointerEndsBesideItsLatestPlace) {
     view->release.set_value();
     ASSERT_TRUE(wait_until_idle({window}));
 
-    window->Lock();
-    EXPECT_EQ(window->Frame().LeftTop(), BPoint(720, 520));
-    EXPECT_EQ(view->moves, (std::vector<Move>{{BPoint(80, 30), B_OUTSIDE_VIEW},
-                                              {BPoint(80, 30), B_OUTSIDE_VIEW},
-                                              {BPoint(-20, -20), B_OUTSIDE_VIEW}}));
-    window->Quit();
+    read_locked(window, [&] {
+        EXPECT_EQ(window->Frame().LeftTop(), BPoint(720, 520));
+        EXPECT_EQ(view->moves, (std::vector<Move>{{BPoint(80, 30), B_OUTSIDE_VIEW},
+                                                  {BPoint(80, 30), B_OUTSIDE_VIEW},
+                                                  {BPoint(-20, -20), B_OUTSIDE_VIEW}}));
+    });
+    Quit(window);
 }
 
 TEST_F(EventTest, KeysGoToTheFocusViewAndTabMovesTheFocus) {
@@ -278,12 +279,13 @@ TEST_F(EventTest, KeysGoToTheFocusViewAndTabMovesTheFocus) {
     display().TypeKey("c");
     ASSERT_TRUE(wait_until_idle({window}));
 
-    window->Lock();
-    EXPECT_EQ(first->keys, "ac");
-    EXPECT_EQ(second->keys, "b");
-    EXPECT_EQ(plain->keys, "");
-    EXPECT_EQ(window->CurrentFocus(), first);
-    window->Quit();
+    read_locked(window, [&] {
+        EXPECT_EQ(first->keys, "ac");
+        EXPECT_EQ(second->keys, "b");
+        EXPECT_EQ(plain->keys, "");
+        EXPECT_EQ(window->CurrentFocus(), first);
+    });
+    Quit(window);
 }
 
 }  // namespace

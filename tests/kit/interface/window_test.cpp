@@ -11,8 +11,10 @@
 #include "kit/interface/view.h"
 #include "kit/interface/window.h"
 #include "tests/support/headless.h"
+#include "tests/support/locked.h"
 
 using testing_support::HeadlessTest;
+using testing_support::read_locked;
 using testing_support::wait_for;
 using testing_support::wait_until_idle;
 using testing_support::wait_until_shown;
@@ -54,14 +56,6 @@ private:
     std::atomic<int>* fDeleted;
 };
 
-template <typename Read>
-auto locked(BWindow* window, Read read) {
-    window->Lock();
-    auto result = read();
-    window->Unlock();
-    return result;
-}
-
 class WindowTest : public HeadlessTest {};
 
 TEST_F(WindowTest, ShowAndHideAreCountedAndReachTheDisplay) {
@@ -99,7 +93,7 @@ TEST_F(WindowTest, AnotherThreadLocksAroundIsHiddenShowAndActivate) {
     other.join();
     EXPECT_TRUE(wasHidden);
     ASSERT_TRUE(wait_for([&] { return display().ActiveWindowTitle() == "remote"; }));
-    EXPECT_TRUE(wait_for([&] { return locked(window, [&] { return window->IsActive(); }); },
+    EXPECT_TRUE(wait_for([&] { return read_locked(window, [&] { return window->IsActive(); }); },
                          {window}));
     window->Lock();
     window->Quit();
@@ -146,7 +140,7 @@ TEST_F(WindowTest, MinimizeHidesFromTheScreenAndActivateBringsItBack) {
     EXPECT_FALSE(window->IsMinimized());
     window->Unlock();
     ASSERT_TRUE(wait_for([&] { return display().ActiveWindowTitle() == "minimized"; }));
-    EXPECT_TRUE(wait_for([&] { return locked(window, [&] { return window->IsActive(); }); },
+    EXPECT_TRUE(wait_for([&] { return read_locked(window, [&] { return window->IsActive(); }); },
                          {window}));
     window->Lock();
     window->Quit();
@@ -205,7 +199,7 @@ TEST_F(WindowTest, ModalWindowBlocksPressesOnNormalWindows) {
 
     display().Click(BPoint(50, 50));
     ASSERT_TRUE(wait_until_idle({normal, modal}));
-    EXPECT_EQ(locked(normal, [&] { return view->presses; }), 0);
+    EXPECT_EQ(read_locked(normal, [&] { return view->presses; }), 0);
     EXPECT_TRUE(wait_for([&] { return display().ActiveWindowTitle() == "modal"; }));
 
     modal->Lock();
@@ -213,7 +207,7 @@ TEST_F(WindowTest, ModalWindowBlocksPressesOnNormalWindows) {
     modal->Unlock();
     display().Click(BPoint(50, 50));
     ASSERT_TRUE(wait_until_idle({normal, modal}));
-    EXPECT_EQ(locked(normal, [&] { return view->presses; }), 1);
+    EXPECT_EQ(read_locked(normal, [&] { return view->presses; }), 1);
     normal->Lock();
     normal->Quit();
     modal->Lock();
@@ -233,7 +227,7 @@ TEST_F(WindowTest, ZoomPassesTheCommonFiltersFirst) {
     window->Run();
     window->PostMessage(B_ZOOM);
     ASSERT_TRUE(wait_until_idle({window}));
-    EXPECT_EQ(locked(window, [&] { return window->zooms; }), 1);
+    EXPECT_EQ(read_locked(window, [&] { return window->zooms; }), 1);
 
     auto* filter = new SkipZoom;
     window->Lock();
@@ -257,7 +251,7 @@ TEST_F(WindowTest, CloseAsksQuitRequestedAndQuitDeletesTheViews) {
 
     display().RequestClose("closing");
     ASSERT_TRUE(wait_until_idle({window}));
-    EXPECT_EQ(locked(window, [&] { return window->quitRequests; }), 1);
+    EXPECT_EQ(read_locked(window, [&] { return window->quitRequests; }), 1);
     EXPECT_EQ(deleted.load(), 0);
 
     window->Lock();
@@ -265,7 +259,8 @@ TEST_F(WindowTest, CloseAsksQuitRequestedAndQuitDeletesTheViews) {
     window->Unlock();
     display().RequestClose("closing");
     ASSERT_TRUE(wait_for([&] { return deleted.load() == 1; }));
-    EXPECT_FALSE(display().FindWindow("closing", nullptr));
+    // The views go first; the display hears of the window's end just after, on its thread.
+    EXPECT_TRUE(wait_for([&] { return !display().FindWindow("closing", nullptr); }));
 }
 
 TEST_F(WindowTest, QuitFromAnotherThreadWhileHoldingTheLock) {

@@ -17,6 +17,7 @@
 #include "kit/interface/view.h"
 #include "kit/interface/window.h"
 #include "tests/support/headless.h"
+#include "tests/support/locked.h"
 
 using testing_support::HeadlessTest;
 using testing_support::wait_for;
@@ -132,12 +133,7 @@ protected:
     bool Settle() { return wait_until_idle({host}); }
     template <typename Read>
     auto Locked(Read read) {
-        host->Lock();
-        struct Unlock {
-            BWindow* w;
-            ~Unlock() { w->Unlock(); }
-        } unlock{host};
-        return read();
+        return testing_support::read_locked(host, read);
     }
 
     // A press on the host (held until the caller releases it) and the menu up.
