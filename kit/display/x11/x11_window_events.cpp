@@ -163,9 +163,8 @@ void X11Window::_OnUnmapped() {
     // The kit's own Hide clears fShown first. A docked icon unmapped by someone else while its
     // tray manager is gone has lost its tray, even when no reparent or destruction says so.
     if (fDocked && fShown && fDisplay.TrayManager() != fDockManager) {
-        const bool wasDocked = fDocked;
         _LeaveTray();
-        if (wasDocked) _PostDockChanged();
+        _PostDockChanged();
     }
 }
 
