@@ -34,7 +34,8 @@ bool AnyIconShown(XSession& session) {
 }
 
 uint32_t PidOf(XSession& session, uint32_t window) {
-    const std::vector<uint32_t> pid = window ? session.probe().Property32(window, "_NET_WM_PID") : std::vector<uint32_t>{};
+    if (!window) return 0;
+    const std::vector<uint32_t> pid = session.probe().Property32(window, "_NET_WM_PID");
     return pid.empty() ? 0 : pid[0];
 }
 
@@ -140,7 +141,8 @@ TEST(ProgramTrayItemEnding, AnIconWhoseTrayWindowAnotherClientDestroysAsksTheTra
 
 TEST(ProgramTrayItemEnding, SigtermLeavesTheColourToTheClipboardManagerAndKeepsTheItemsEntry) {
     E2E_START_SESSION(session, .clipboard_manager = true);
-    ProgramUnderTest patch(*session, {KitProgram(), "--window", "name=Patch,look=noborder,frame=300:300:200:200,color=1a2b3c"},
+    ProgramUnderTest patch(*session,
+                           {KitProgram(), "--window", "name=Patch,look=noborder,frame=300:300:200:200,color=1a2b3c"},
                            false, "patch");
     ASSERT_TRUE(patch.WaitForLine("ready")) << patch.Output();
     WithSettings(*session, [](SpyglintSettings& settings) { settings.SetEyedropperUseHex(true); });
