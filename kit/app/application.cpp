@@ -13,6 +13,7 @@
 #include "kit/app/app_defs.h"
 #include "kit/app/handler_table.h"
 #include "kit/app/message.h"
+#include "kit/app/quit_signals.h"
 #include "kit/app/roster.h"
 
 // The tray item host of kit/deskbar, present where the program links BDeskbar: it serves the
@@ -154,7 +155,11 @@ thread_id BApplication::Run() {
         for (const std::string& arg : fArgs) (void)argv.AddString("argv", arg.c_str());
         _PostFront(&argv);
     }
+    // SIGTERM, SIGINT and SIGHUP ask the application to quit while the loop runs; one more while
+    // the rest ends (the loopers here, the clipboard's hand-over at exit) ends the process at once.
+    QuitSignals signals{BMessenger(this)};
     _RunLoopHere();
+    signals.LoopEnded();
     // Nothing handles the application's messages any more; senders waiting for a reply are
     // answered with an error now rather than never.
     _StopAccepting();

@@ -164,7 +164,9 @@ void X11Clipboard::_AnswerRequest(const xcb_selection_request_event_t* request) 
                   (request->time == XCB_CURRENT_TIME || int32_t(request->time - fOwnedSince) >= 0);
     }
     if (current && request->target == x[Atom::MULTIPLE]) {
-        // The property holds (target, property) pairs; a pair that fails gets None as property.
+        // The property holds (target, property) pairs; a pair that fails gets None as property,
+        // and so does one that names no property, which is not valid inside MULTIPLE (ICCCM
+        // 2.6.2).
         Reply<xcb_get_property_reply_t> pairs(xcb_get_property_reply(
             c, xcb_get_property(c, 0, request->requestor, property, x[Atom::ATOM_PAIR], 0, 1024), nullptr));
         if (pairs && pairs->format == 32 && request->property) {
@@ -172,7 +174,9 @@ void X11Clipboard::_AnswerRequest(const xcb_selection_request_event_t* request) 
             const int count = xcb_get_property_value_length(pairs.get()) / 4;
             std::vector<xcb_atom_t> answer(items, items + count);
             for (int i = 0; i + 1 < count; i += 2)
-                if (!_Convert(request->requestor, answer[size_t(i)], answer[size_t(i) + 1])) answer[size_t(i) + 1] = XCB_ATOM_NONE;
+                if (answer[size_t(i) + 1] == XCB_ATOM_NONE ||
+                    !_Convert(request->requestor, answer[size_t(i)], answer[size_t(i) + 1]))
+                    answer[size_t(i) + 1] = XCB_ATOM_NONE;
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property, x[Atom::ATOM_PAIR], 32,
                                 uint32_t(answer.size()), answer.data());
             notify.property = property;

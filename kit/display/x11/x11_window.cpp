@@ -585,6 +585,7 @@ void X11Window::_Dock(xcb_window_t manager) {
         std::lock_guard<std::recursive_mutex> lock(fLock);
         if (!fId) return;
         if (visual != fVisual) oldId = fId;
+        fDockManager = manager;
     }
     if (oldId) {
         fDisplay.Unregister(oldId);

@@ -120,6 +120,21 @@ private:
     // Events (event thread, fLock held unless said).
     void _OnConfigure(const xcb_configure_notify_event_t* event);
     void _OnReparent(const xcb_reparent_notify_event_t* event);
+    void _OnMapped();
+    void _OnUnmapped();
+    // Another client destroyed the window (a tray that dies takes its icons' windows with it):
+    // a new one takes its place, with the same pixels, and docks again when it asked to.
+    void _OnDestroyed();
+    // Whether `window` is one of the tray's: made by the client that owns the tray manager's
+    // window that the icon asked to dock (a client's windows share the id bits outside the
+    // server's resource mask). Neither the root, nor a window manager's frame, nor anybody
+    // else's window is a tray.
+    bool _IsTrayWindow(xcb_window_t window) const;
+    // Out of the tray, or never in it: the window is unmapped and withdrawn from any window
+    // manager that took it for a window of its own.
+    void _Withdraw();
+    // The tray let the icon go (or lost it): hidden, waiting for the next tray if it asked to.
+    void _LeaveTray();
     // A docked window's slot is its size on the server; the content is centred in it.
     void _AdoptSlot();
     // Tells the kit of docking or undocking, with the slot when docked.
@@ -197,6 +212,7 @@ private:
     bool fDocked = false;      // reparented into a tray
     bool fDockWanted = false;  // asked to be docked and not undocked since
     bool fRedock = false;
+    xcb_window_t fDockManager = 0;  // the tray manager last asked to dock the window
     Point fContentOffset;      // where the content stands inside the tray's slot
     int fSlotWidth = 0, fSlotHeight = 0;
     std::vector<xcb_window_t> fWatched;  // the tray's windows above the slot (_WatchAncestors)

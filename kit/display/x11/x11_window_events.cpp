@@ -47,16 +47,13 @@ void X11Window::OnEvent(xcb_generic_event_t* event) {
         _OnReparent(reinterpret_cast<xcb_reparent_notify_event_t*>(event));
         break;
     case XCB_MAP_NOTIFY:
-        fMapped = true;
-        if (fFocusOnMap) {
-            fFocusOnMap = false;
-            xcb_set_input_focus(fDisplay.Connection().Raw(), XCB_INPUT_FOCUS_PARENT, fId, fActivatedAt);
-        }
-        // Where the manager put the window, now that it manages it.
-        if (auto origin = _QueryOrigin()) _UpdatePosition(*origin);
+        _OnMapped();
         break;
     case XCB_UNMAP_NOTIFY:
-        fMapped = false;
+        _OnUnmapped();
+        break;
+    case XCB_DESTROY_NOTIFY:
+        if (reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window == fId) _OnDestroyed();
         break;
     case XCB_BUTTON_PRESS:
     case XCB_BUTTON_RELEASE:
@@ -144,21 +141,106 @@ void X11Window::_AdoptSlot() {
     fContentOffset = {(fSlotWidth - fWidth) / 2, (fSlotHeight - fHeight) / 2};
 }
 
+void X11Window::_OnMapped() {
+    fMapped = true;
+    // Mapped while it waits for a tray: not by the kit, which maps a tray icon only once it is
+    // docked. A tray that died with the icon in its save-set hands it back to the root mapped,
+    // and a window manager then frames it as a window of its own.
+    if (fDockWanted && !fDocked) {
+        _Withdraw();
+        return;
+    }
+    if (fFocusOnMap) {
+        fFocusOnMap = false;
+        xcb_set_input_focus(fDisplay.Connection().Raw(), XCB_INPUT_FOCUS_PARENT, fId, fActivatedAt);
+    }
+    // Where the manager put the window, now that it manages it.
+    if (auto origin = _QueryOrigin()) _UpdatePosition(*origin);
+}
+
+void X11Window::_OnUnmapped() {
+    fMapped = false;
+    // The kit's own Hide clears fShown first. A docked icon unmapped by someone else while its
+    // tray manager is gone has lost its tray, even when no reparent or destruction says so.
+    if (fDocked && fShown && fDisplay.TrayManager() != fDockManager) {
+        _LeaveTray();
+        _PostDockChanged();
+    }
+}
+
+bool X11Window::_IsTrayWindow(xcb_window_t window) const {
+    X11Connection& x = fDisplay.Connection();
+    if (!window || !fDockManager || window == x.Root()) return false;
+    const uint32_t clientBits = ~xcb_get_setup(x.Raw())->resource_id_mask;
+    return (window & clientBits) == (fDockManager & clientBits);
+}
+
+void X11Window::_Withdraw() {
+    X11Connection& x = fDisplay.Connection();
+    xcb_unmap_window(x.Raw(), fId);
+    if (!fHints.overrideRedirect) {
+        // ICCCM 4.1.4: the synthetic UnmapNotify withdraws the window from a manager.
+        xcb_unmap_notify_event_t unmap{};
+        unmap.response_type = XCB_UNMAP_NOTIFY;
+        unmap.event = x.Root();
+        unmap.window = fId;
+        xcb_send_event(x.Raw(), 0, x.Root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&unmap));
+    }
+    x.Flush();
+}
+
+void X11Window::_LeaveTray() {
+    // It must not stand on the desktop by itself. It docks again when a tray appears, if it
+    // asked to.
+    fDocked = false;
+    fContentOffset = {0, 0};
+    fShown = false;
+    if (!fRedock) fDockWanted = false;
+    _Withdraw();
+}
+
+void X11Window::_OnDestroyed() {
+    const bool wasDocked = fDocked;
+    fDisplay.Unregister(fId);
+    // Nothing of the old window is left to undo but what is the display's own: the pixmap, the
+    // GC and the colormap stay, and serve the new window.
+    fId = 0;
+    fParent = 0;
+    fMapped = false;
+    fGrabbed = false;
+    fDocked = false;
+    fContentOffset = {0, 0};
+    fShown = false;
+    _WatchAncestors();  // no window: none
+    if (!fRedock) fDockWanted = false;
+    if (!_CreateX(fVisual, fDepth, fColormap)) {
+        if (wasDocked) _PostDockChanged();
+        return;
+    }
+    fDisplay.Register(fId, this);
+    if (wasDocked) _PostDockChanged();
+    // The tray itself may still run (another client destroyed its window for the icon): it is
+    // asked at once. Otherwise the next tray's MANAGER message brings the request.
+    if (fDockWanted)
+        if (xcb_window_t manager = fDisplay.TrayManager()) _Dock(manager);
+}
+
 void X11Window::_OnReparent(const xcb_reparent_notify_event_t* event) {
     fParent = event->parent;
     const xcb_window_t root = fDisplay.Connection().Root();
     const bool wasDocked = fDocked;
-    if (fDockWanted && event->parent != root && !fDocked) {
+    const bool intoTray = fDockWanted && _IsTrayWindow(event->parent);
+    if (intoTray && !fDocked) {
         fDocked = true;
         _AdoptSlot();
-    } else if (fDocked && event->parent == root) {
-        // The tray went away and handed the icon back to the root (its save-set): it must not
-        // stand on the desktop by itself. It docks again when a tray appears, if it asked to.
-        fDocked = false;
-        fContentOffset = {0, 0};
-        xcb_unmap_window(fDisplay.Connection().Raw(), fId);
-        fShown = false;
-        if (!fRedock) fDockWanted = false;
+    } else if (fDocked && !intoTray) {
+        // The tray let the icon go: back to the root (the tray's save-set when it died), or
+        // into a window that is not the tray's.
+        _LeaveTray();
+    } else if (fDockWanted && !fDocked && event->parent != root) {
+        // A window manager framed the waiting icon (it was mapped on the root).
+        _Withdraw();
     }
     _WatchAncestors();
     // The kit hears where the window now stands before it hears of the docking: a tray item
@@ -419,7 +501,9 @@ void X11Window::_OnClientMessage(const xcb_client_message_event_t* event) {
                            reinterpret_cast<const char*>(&pong));
         }
     } else if (event->type == x[Atom::_XEMBED] && event->data.data32[1] == kXEmbedEmbeddedNotify) {
-        if (fDockWanted && !fDocked) {
+        // Anyone may send the message: it counts only when the window stands in the tray's
+        // windows, where the tray that was asked put it.
+        if (fDockWanted && !fDocked && _IsTrayWindow(fParent)) {
             fDocked = true;
             _AdoptSlot();
             _WatchAncestors();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <png.h>
+#include <poll.h>
 #include <xcb/xcb.h>
 
 namespace e2e {
@@ -54,7 +55,7 @@ bool RootImage::WritePng(const std::string& path) const {
     return fclose(file) == 0 && ok;
 }
 
-XProbe::XProbe(const std::string& display) {
+XProbe::XProbe(const std::string& display) : display_(display) {
     int screen_number = 0;
     connection_ = xcb_connect(display.c_str(), &screen_number);
     if (xcb_connection_has_error(connection_)) return;
@@ -194,6 +195,64 @@ bool XProbe::SendToRoot(uint32_t window, const std::string& type, const std::vec
     xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     return xcb_flush(connection_) > 0;
+}
+
+bool XProbe::SendTo(uint32_t window, const std::string& type, const std::vector<uint32_t>& data) {
+    uint32_t atom = Atom(type);
+    if (!atom) return false;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom;
+    for (size_t i = 0; i < data.size() && i < 5; ++i) message.data.data32[i] = data[i];
+    xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    return !xcb_connection_has_error(connection_);
+}
+
+bool XProbe::Ping(uint32_t window, std::chrono::milliseconds timeout) {
+    if (!Connected()) return false;
+    // The answer goes to the root window (EWMH): a connection of its own listens there, so
+    // that this one never holds events nobody reads.
+    xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
+    const uint32_t stamp = 0x5000 + ++pings_;
+    const uint32_t protocols = Atom("WM_PROTOCOLS"), ping = Atom("_NET_WM_PING");
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = protocols;
+    message.data.data32[0] = ping;
+    message.data.data32[1] = stamp;
+    message.data.data32[2] = window;
+    // Selected before the question goes out.
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool answered = false;
+    while (!answered && std::chrono::steady_clock::now() < deadline && !xcb_connection_has_error(c)) {
+        xcb_generic_event_t* event = xcb_poll_for_event(c);
+        if (!event) {
+            pollfd socket{xcb_get_file_descriptor(c), POLLIN, 0};
+            (void)poll(&socket, 1, 20);
+            continue;
+        }
+        if ((event->response_type & ~0x80) == XCB_CLIENT_MESSAGE) {
+            auto* pong = reinterpret_cast<xcb_client_message_event_t*>(event);
+            answered = pong->type == protocols && pong->data.data32[0] == ping && pong->data.data32[1] == stamp;
+        }
+        free(event);
+    }
+    xcb_disconnect(c);
+    return answered;
 }
 
 std::optional<uint32_t> XProbe::RawPixel(uint32_t window, int x, int y) {

@@ -3,6 +3,7 @@
 // a server that went away makes every call answer "nothing".
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -63,6 +64,12 @@ public:
     // Sends a 32-bit client message about `window` to the root window, as pagers and task bars
     // ask the window manager for things (_NET_CLOSE_WINDOW, _NET_ACTIVE_WINDOW).
     bool SendToRoot(uint32_t window, const std::string& type, const std::vector<uint32_t>& data);
+    // Sends a 32-bit client message to `window` itself, as any client may (the window's own
+    // program gets it), and returns once the server has delivered it.
+    bool SendTo(uint32_t window, const std::string& type, const std::vector<uint32_t>& data);
+    // Whether the program of `window` answers an EWMH _NET_WM_PING within `timeout`; when it
+    // does, it has handled everything that this probe sent it before.
+    bool Ping(uint32_t window, std::chrono::milliseconds timeout);
     // One pixel of a viewable window as the server stores it (ARGB for a 32-bit window).
     std::optional<uint32_t> RawPixel(uint32_t window, int x, int y);
     // The root window's visual.
@@ -81,7 +88,8 @@ public:
     // Whether a window is override-redirect (placed by its program, not the window manager).
     bool IsOverrideRedirect(uint32_t window);
 
-    // Destroys a window this probe made, and waits until the server has done so.
+    // Destroys a window, this probe's or any other client's (X lets any client), and waits until
+    // the server has done so.
     void DestroyWindow(uint32_t window);
 
     // The window that has the keyboard focus (0 for none or PointerRoot).
@@ -89,8 +97,10 @@ public:
     std::optional<RootImage> GrabRoot();
 
 private:
+    std::string display_;
     xcb_connection_t* connection_ = nullptr;
     uint32_t root_ = 0;
+    uint32_t pings_ = 0;
 };
 
 }  // namespace e2e

@@ -39,6 +39,17 @@ constexpr const char* kI3Config =
     "font pango:monospace 8\n"
     "floating_modifier Mod1\n";
 
+// A tint2 panel along the bottom that holds nothing but a system tray.
+constexpr const char* kTint2Config =
+    "# Private configuration for tests: one panel with a system tray only.\n"
+    "panel_items = S\n"
+    "panel_size = 100% 30\n"
+    "panel_position = bottom center horizontal\n"
+    "panel_layer = top\n"
+    "wm_menu = 0\n"
+    "systray_padding = 2 2 4\n"
+    "systray_icon_size = 24\n";
+
 std::string MakeFolder() {
     std::string pattern = (fs::temp_directory_path() / "spyglint-x11-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return {};
@@ -226,15 +237,33 @@ bool XSession::StartTray(std::string* error) {
     std::string ignored;
     if (!error) error = &ignored;
     StopTray();
-    tray_ = Spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
-                   "--SetDockType", "true", "--SetPartialStrut", "true", "--expand", "true"},
-                  "trayer");
+    const bool tint2 = options_.tray_panel == TrayPanel::kTint2;
+    const std::string name = tint2 ? "tint2" : "trayer";
+    if (tint2) {
+        const std::string config = config_home() + "/tint2/tint2rc";
+        std::error_code ec;
+        fs::create_directories(config_home() + "/tint2", ec);
+        std::ofstream(config) << kTint2Config;
+        tray_ = Spawn({"tint2", "-c", config}, name);
+    } else {
+        tray_ = Spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
+                       "--SetDockType", "true", "--SetPartialStrut", "true", "--expand", "true"},
+                      name);
+    }
     if (!tray_ || !WaitFor([&] { return probe_->SelectionOwner("_NET_SYSTEM_TRAY_S0") != 0 || !tray_->Running(); }, 15s) ||
         !tray_->Running()) {
-        *error = "the tray panel (trayer) did not start: " + Log("trayer");
+        *error = "the tray panel (" + name + ") did not start: " + Log(name);
         return false;
     }
     return true;
+}
+
+void XSession::KillTray() {
+    if (!tray_) return;
+    tray_->Signal(SIGKILL);
+    tray_->Wait(5s);
+    tray_.reset();
+    WaitFor([&] { return probe_->SelectionOwner("_NET_SYSTEM_TRAY_S0") == 0; }, 5s);
 }
 
 void XSession::StopTray() {

@@ -25,9 +25,14 @@ enum class WindowManager { kNone, kOpenbox, kI3 };
 
 const char* WindowManagerName(WindowManager wm);
 
+// The system tray panels a session can run: trayer (GTK's tray manager; keeps its icons in its
+// save-set) or tint2 (its own; its icons' windows end with it when it is killed).
+enum class TrayPanel { kTrayer, kTint2 };
+
 struct SessionOptions {
     WindowManager window_manager = WindowManager::kOpenbox;
-    bool tray = true;                // a freedesktop system tray panel (trayer)
+    bool tray = true;                // a freedesktop system tray panel
+    TrayPanel tray_panel = TrayPanel::kTrayer;
     bool clipboard_manager = false;  // a manager that takes the clipboard over at exit
     int width = 1024;
     int height = 768;
@@ -75,9 +80,12 @@ public:
     // The text a program's log holds so far.
     std::string Log(const std::string& log_name) const;
 
-    // The tray panel, for tests of docking again after a restart.
+    // The tray panel, for tests of docking again after a restart. StartTray returns once the
+    // panel owns _NET_SYSTEM_TRAY_S0; StopTray and KillTray (SIGKILL, as a crash ends it) once it
+    // no longer does.
     bool StartTray(std::string* error = nullptr);
     void StopTray();
+    void KillTray();
     bool StartClipboardManager(std::string* error = nullptr);
     void StopClipboardManager();
 

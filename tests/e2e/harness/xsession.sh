@@ -3,6 +3,7 @@
 #
 #   . tests/e2e/harness/xsession.sh
 #   xsession_start openbox tray     # window manager: openbox, i3 or none; "tray" adds a panel
+#                                   # (trayer), "tint2" a tint2 panel holding a system tray
 #   ... programs run with DISPLAY, HOME and XDG_* of the session ...
 #   xsession_stop
 #
@@ -67,6 +68,13 @@ xsession_start() {
         XSESSION_PIDS="$! $XSESSION_PIDS"
         # The panel is there once its window is.
         xsession_wait xdotool search --class trayer || echo "xsession: the tray panel did not start" >&2
+    elif [ "$tray" = tint2 ]; then
+        mkdir -p "$XDG_CONFIG_HOME/tint2"
+        printf 'panel_items = S\npanel_size = 100%% 30\npanel_position = bottom center horizontal\nsystray_icon_size = 24\n' \
+            >"$XDG_CONFIG_HOME/tint2/tint2rc"
+        tint2 -c "$XDG_CONFIG_HOME/tint2/tint2rc" >"$XSESSION_DIR/tray.log" 2>&1 &
+        XSESSION_PIDS="$! $XSESSION_PIDS"
+        xsession_wait xdotool search --class tint2 || echo "xsession: the tray panel did not start" >&2
     fi
     return 0
 }
