@@ -54,7 +54,8 @@ status_t spyglint_add_to_tray(bool persistent) {
     BRoster roster;
     entry_ref ref;
     if (status_t status = roster.FindApp(SPYGLINT_SIGNATURE, &ref); status != B_OK) {
-        std::fprintf(stderr, "%s: the tray item could not be added: the program file was not found (%s)\n",
+        std::fprintf(stderr,
+                     "%s: the tray item could not be added: the program file was not found (%s)\n",
                      program_invocation_short_name, strerror_status(status));
         return status;
     }

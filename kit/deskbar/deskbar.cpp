@@ -125,7 +125,10 @@ status_t BDeskbar::AddItem(entry_ref* addOn, int32* id) {
     // Refused before anything starts: an item that could not come back at the next login is
     // not the one asked for.
     if (!kit::is_valid_utf8(path)) {
-        std::fprintf(stderr, "%s: the tray item \"%s\" was not added: the path of its program file is not UTF-8 text, which the autostart entry that starts it at every login cannot hold\n",
+        std::fprintf(stderr,
+                     "%s: the tray item \"%s\" was not added: the path of its program file is not "
+                     "UTF-8 text, which the autostart entry that starts it at every login cannot "
+                     "hold\n",
                      program_invocation_short_name, addOn->name());
         return B_BAD_VALUE;
     }

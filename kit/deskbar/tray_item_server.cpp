@@ -127,13 +127,15 @@ void TrayItemServer::_Serve() {
 
 void TrayItemServer::_Accept() {
     for (;;) {
-        ScopedFd connection(::accept4(fListener.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        ScopedFd connection(
+            ::accept4(fListener.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
         if (!connection.IsValid()) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return;  // EAGAIN: nobody else is waiting; anything else: the next poll tells
         }
         PeerIdentity peer;
-        if (peer_identity(connection.Get(), &peer) != B_OK || peer.uid != fRegistry.User()) continue;
+        if (peer_identity(connection.Get(), &peer) != B_OK || peer.uid != fRegistry.User())
+            continue;
         if (fWaiting.size() >= kMaxWaitingPeers) fWaiting.erase(fWaiting.begin());
         fWaiting.push_back({std::move(connection), FrameReceiver(kMaxTrayRequest),
                             system_time() + fRequestTimeout});

@@ -156,7 +156,8 @@ status_t FrameReceiver::ReadFrom(int fd, BMessage* message) {
         if (fData.size() >= 4) {
             const uint32 size = uint32(fData[0]) | uint32(fData[1]) << 8 | uint32(fData[2]) << 16 |
                                 uint32(fData[3]) << 24;
-            if (size == 0 || size > fMaxSize || size > BMessage::kMaxFlattenedSize) return B_BAD_DATA;
+            if (size == 0 || size > fMaxSize || size > BMessage::kMaxFlattenedSize)
+                return B_BAD_DATA;
             wanted = 4 + size_t(size);
             if (fData.size() == wanted) {
                 return message->Unflatten(reinterpret_cast<const char*>(fData.data() + 4),

@@ -23,7 +23,8 @@ int Lines(const std::string& text) { return int(std::count(text.begin(), text.en
 std::string DeadDisplay() {
     for (int number = 900; number < 1000; ++number) {
         const std::string n = std::to_string(number);
-        if (!fs::exists("/tmp/.X11-unix/X" + n) && !fs::exists("/tmp/.X" + n + "-lock")) return ":" + n;
+        if (!fs::exists("/tmp/.X11-unix/X" + n) && !fs::exists("/tmp/.X" + n + "-lock"))
+            return ":" + n;
     }
     return ":999";
 }
@@ -33,7 +34,8 @@ uint32_t DockedPid(XSession& session) {
     uint32_t pid = 0;
     WaitFor([&] {
         const uint32_t icon = DockedIcon(session);
-        const std::vector<uint32_t> value = icon ? session.probe().Property32(icon, "_NET_WM_PID") : std::vector<uint32_t>{};
+        const std::vector<uint32_t> value =
+            icon ? session.probe().Property32(icon, "_NET_WM_PID") : std::vector<uint32_t>{};
         pid = value.empty() ? 0 : value[0];
         return pid != 0;
     });
@@ -61,18 +63,22 @@ TEST(ProgramTrayItemFailures, WithoutADisplayTheProgramSaysWhyAndFails) {
     E2E_START_SESSION(session);
     ASSERT_EQ(RunSpyglint(*session, {"-h"}).status, 0);  // the settings file exists from now on
     std::vector<std::string> noDisplay = session->Environment();
-    std::erase_if(noDisplay, [](const std::string& entry) { return entry.starts_with("DISPLAY="); });
+    std::erase_if(noDisplay, [](const std::string& e) { return e.starts_with("DISPLAY="); });
     struct Display {
         const char* what;
         std::vector<std::string> environment;
     };
-    const Display displays[] = {{"no DISPLAY", noDisplay}, {"a dead display", EnvironmentWith(*session, {"DISPLAY=" + DeadDisplay()})}};
+    const Display displays[] = {
+        {"no DISPLAY", noDisplay},
+        {"a dead display", EnvironmentWith(*session, {"DISPLAY=" + DeadDisplay()})},
+    };
     for (const Display& display : displays) {
         for (const Installation& installation : kInstallations) {
             SCOPED_TRACE(std::string(display.what) + ", " + installation.args.back());
             std::vector<std::string> argv = {Spyglint()};
             argv.insert(argv.end(), installation.args.begin(), installation.args.end());
-            const CommandResult result = RunCommand(argv, display.environment, std::chrono::seconds(20));
+            const CommandResult result =
+                RunCommand(argv, display.environment, std::chrono::seconds(20));
             EXPECT_EQ(result.status, 1) << result.err;
             EXPECT_EQ(result.out, std::string(kNoItemLine) + installation.line);
             EXPECT_EQ(Lines(result.err), 1) << result.err;
@@ -94,7 +100,9 @@ TEST(ProgramTrayItemFailures, ARegistryFolderOpenToOthersStopsTheItemWithAReason
         EXPECT_EQ(result.status, 1) << result.err;
         EXPECT_EQ(result.out, std::string(kNoItemLine) + installation.line);
         EXPECT_EQ(Lines(result.err), 1) << result.err;
-        EXPECT_NE(result.err.find("could not be started: the tray registry's folder"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("could not be started: the tray registry's folder"),
+                  std::string::npos)
+            << result.err;
     }
     EXPECT_FALSE(fs::exists(AutostartEntry(*session)));
     EXPECT_FALSE(AnyIconWindow(*session));
@@ -126,17 +134,20 @@ TEST(ProgramTrayItemFailures, AProgramInAFolderWhoseNameIsNotUtf8RefusesOnlyToSt
     fs::create_directory_symlink(fs::path(Spyglint()).parent_path() / "icons", folder / "icons");
     const std::string copy = (folder / "spyglint").string();
 
-    const CommandResult persistent = RunCommand({copy, "--deskbar", "--persist"}, session->Environment(), std::chrono::seconds(20));
+    const CommandResult persistent =
+        RunCommand({copy, "--deskbar", "--persist"}, session->Environment(), std::chrono::seconds(20));
     EXPECT_EQ(persistent.status, 1) << persistent.err;
     EXPECT_EQ(persistent.out, std::string(kNoItemLine) + kPersistentLine);
     EXPECT_EQ(Lines(persistent.err), 1) << persistent.err;
-    EXPECT_NE(persistent.err.find("was not added: the path of its program file is not UTF-8 text"), std::string::npos)
+    EXPECT_NE(persistent.err.find("was not added: the path of its program file is not UTF-8 text"),
+              std::string::npos)
         << persistent.err;
     // Refused before anything started.
     EXPECT_FALSE(fs::exists(AutostartEntry(*session)));
     EXPECT_FALSE(AnyIconWindow(*session));
 
-    const CommandResult oneShot = RunCommand({copy, "--deskbar"}, session->Environment(), std::chrono::seconds(20));
+    const CommandResult oneShot =
+        RunCommand({copy, "--deskbar"}, session->Environment(), std::chrono::seconds(20));
     EXPECT_EQ(oneShot.status, 0) << oneShot.err;
     EXPECT_EQ(oneShot.out, std::string(kNoItemLine) + kOneShotLine);
     EXPECT_EQ(oneShot.err, "");
