@@ -82,7 +82,8 @@ TEST(ProgramTrayItemFailures, WithoutADisplayTheProgramSaysWhyAndFails) {
             EXPECT_EQ(result.status, 1) << result.err;
             EXPECT_EQ(result.out, std::string(kNoItemLine) + installation.line);
             EXPECT_EQ(Lines(result.err), 1) << result.err;
-            EXPECT_NE(result.err.find("cannot open the X display"), std::string::npos) << result.err;
+            EXPECT_NE(result.err.find("cannot open the X display"), std::string::npos)
+                << result.err;
         }
     }
     EXPECT_FALSE(fs::exists(AutostartEntry(*session)));
@@ -134,8 +135,8 @@ TEST(ProgramTrayItemFailures, AProgramInAFolderWhoseNameIsNotUtf8RefusesOnlyToSt
     fs::create_directory_symlink(fs::path(Spyglint()).parent_path() / "icons", folder / "icons");
     const std::string copy = (folder / "spyglint").string();
 
-    const CommandResult persistent =
-        RunCommand({copy, "--deskbar", "--persist"}, session->Environment(), std::chrono::seconds(20));
+    const CommandResult persistent = RunCommand({copy, "--deskbar", "--persist"},
+                                                session->Environment(), std::chrono::seconds(20));
     EXPECT_EQ(persistent.status, 1) << persistent.err;
     EXPECT_EQ(persistent.out, std::string(kNoItemLine) + kPersistentLine);
     EXPECT_EQ(Lines(persistent.err), 1) << persistent.err;
@@ -162,7 +163,8 @@ TEST(ProgramTrayItemFailures, ClientsOfTheRegistryThatAskNothingDoNotKeepTheIcon
     ASSERT_NE(pid, 0u) << added.err;
     std::string socket;
     for (const auto& entry : fs::recursive_directory_iterator(session->folder() + "/run/spyglint"))
-        if (entry.path().filename() == std::to_string(pid) + ".sock") socket = entry.path().string();
+        if (entry.path().filename() == std::to_string(pid) + ".sock")
+            socket = entry.path().string();
     ASSERT_FALSE(socket.empty());
     std::vector<kit::ScopedFd> silent(5);
     for (kit::ScopedFd& peer : silent) ASSERT_EQ(kit::connect_local(socket, &peer), B_OK);

@@ -194,7 +194,8 @@ TEST_F(DeskbarTest, RefusesWhatCannotBecomeAnItem) {
     ASSERT_NE(nullptr, ::mkdtemp(base));
     const std::filesystem::path folder = std::filesystem::path(base) / "\xff\xfe";
     std::filesystem::create_directory(folder);
-    std::filesystem::create_symlink(std::filesystem::read_symlink("/proc/self/exe"), folder / "program");
+    std::filesystem::create_symlink(std::filesystem::read_symlink("/proc/self/exe"),
+                                    folder / "program");
     entry_ref missing("/nonexistent/program"), unnameable((folder / "program").c_str());
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(B_BAD_VALUE, BDeskbar().AddItem(static_cast<entry_ref*>(nullptr)));
@@ -204,9 +205,11 @@ TEST_F(DeskbarTest, RefusesWhatCannotBecomeAnItem) {
     std::filesystem::remove_all(base);
     EXPECT_EQ(3, std::count(said.begin(), said.end(), '\n')) << said;
     EXPECT_NE(std::string::npos, said.find("/nonexistent/program cannot be run")) << said;
-    EXPECT_NE(std::string::npos, said.find("\"program\" was not added: the path of its program file is not UTF-8"))
+    EXPECT_NE(std::string::npos,
+              said.find("\"program\" was not added: the path of its program file is not UTF-8"))
         << said;
-    EXPECT_FALSE(std::filesystem::exists(std::string(std::getenv("XDG_CONFIG_HOME")) + "/autostart/Lasting.desktop"));
+    EXPECT_FALSE(std::filesystem::exists(std::string(std::getenv("XDG_CONFIG_HOME")) +
+                                         "/autostart/Lasting.desktop"));
     EXPECT_EQ(B_BAD_VALUE, BDeskbar().RemoveItem(static_cast<const char*>(nullptr)));
     EXPECT_EQ(B_NAME_NOT_FOUND, BDeskbar().RemoveItem("Nobody"));
     EXPECT_TRUE(display().Windows().empty());

@@ -132,6 +132,8 @@ TEST(TrayRegistryFolder, IsPrivateOrRefused) {
     EXPECT_FALSE(std::filesystem::exists(temp / ("spyglint-" + uid)));
 }
 
+constexpr bigtime_t kRequestTimeout = TrayItemServer::kRequestTimeout;
+
 // Two displays' registries under one temporary folder.
 class TrayRegistryTest : public ::testing::Test {
 protected:
@@ -142,7 +144,7 @@ protected:
 
     std::unique_ptr<TrayItemServer> Serve(const std::string& folder, uid_t user, int32 id,
                                           const char* name, std::function<void()> onEnd = {},
-                                          bigtime_t requestTimeout = TrayItemServer::kRequestTimeout) {
+                                          bigtime_t requestTimeout = kRequestTimeout) {
         auto server = std::make_unique<TrayItemServer>(TrayRegistry(folder, user), id, name, true,
                                                        std::move(onEnd), requestTimeout);
         EXPECT_EQ(B_OK, server->Start());
@@ -257,7 +259,8 @@ TEST_F(TrayRegistryTest, SilentPeersDelayNobody) {
     EXPECT_EQ("Patient", items[0].name);
     kit::ScopedFd asker;
     ASSERT_EQ(B_OK, kit::connect_local(fFirst + "/6.sock", &asker));
-    ASSERT_EQ(B_OK, kit::send_frame(asker.Get(), BMessage(kit::kTrayAskRemove), testing_support::kWaitTimeout));
+    ASSERT_EQ(B_OK, kit::send_frame(asker.Get(), BMessage(kit::kTrayAskRemove),
+                                    testing_support::kWaitTimeout));
     BMessage answer;
     ASSERT_EQ(B_OK, kit::receive_frame(asker.Get(), &answer, testing_support::kWaitTimeout, 4096));
     EXPECT_EQ(1, requests.load());

@@ -24,12 +24,12 @@
 #include "kit/app/message.h"
 #include "kit/app/roster.h"
 #include "kit/deskbar/deskbar.h"
-#include "kit/interface/view.h"
-#include "kit/interface/window.h"
 #include "kit/deskbar/tray_item_command.h"
 #include "kit/deskbar/tray_item_launcher.h"
 #include "kit/deskbar/tray_item_spawn.h"
 #include "kit/deskbar/tray_socket.h"
+#include "kit/interface/view.h"
+#include "kit/interface/window.h"
 #include "kit/storage/entry_ref.h"
 #include "tests/kit/deskbar/desktop_exec_parser.h"
 #include "tests/kit/deskbar/process/item_process_support.h"
@@ -112,7 +112,8 @@ class ItemProcessTest : public ::testing::Test {
 protected:
     void TearDown() override {
         // Nothing a failed test started may outlive it.
-        for (const char* name : {"Runner", "Elsewhere", "Waiter", "LastingProcess", "Leaver", "Hanger", "Failing"})
+        for (const char* name :
+             {"Runner", "Elsewhere", "Waiter", "LastingProcess", "Leaver", "Hanger", "Failing"})
             (void)BDeskbar().RemoveItem(name);
     }
 };
@@ -231,7 +232,8 @@ TEST_F(ItemProcessTest, AnItemThatFailsBeforeItCanAnswerHandsBackItsReason) {
     };
     const Case cases[] = {
         {"one-shot", [&] { return BDeskbar().AddItem(&failing); }, "\"Failing\""},
-        {"persistent", [&] { return BDeskbar().AddItem(&program); }, "\"test_kit_deskbar_process\""},
+        {"persistent", [&] { return BDeskbar().AddItem(&program); },
+         "\"test_kit_deskbar_process\""},
     };
     ::setenv(testing_support::kNoDisplayVariable, "1", 1);
     for (const Case& c : cases) {
@@ -275,7 +277,8 @@ TEST_F(ItemProcessTest, AnItemStaysOnlyWhenItsStarterTookItsAnswer) {
         EXPECT_EQ(B_OK, started.GetInt32("status", B_ERROR));
         EXPECT_EQ(pid, started.GetInt32("id", -1));
         if (accepted) {
-            ASSERT_EQ(B_OK, kit::send_frame(ours.Get(), BMessage(kit::kTrayItemAccepted), kTimeout));
+            ASSERT_EQ(B_OK,
+                      kit::send_frame(ours.Get(), BMessage(kit::kTrayItemAccepted), kTimeout));
             EXPECT_EQ(B_OK, BDeskbar().RemoveItem(pid));
         }
         ours.Reset();

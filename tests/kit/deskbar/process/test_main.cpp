@@ -18,8 +18,10 @@
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--kit-tray-item") == 0) {
         // The item's own process (not the one that starts it and ends) meets no display.
-        if (std::getenv(testing_support::kNoDisplayVariable) && std::strcmp(argv[argc - 1], "detach") != 0) {
-            std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, testing_support::kNoDisplayReason);
+        if (std::getenv(testing_support::kNoDisplayVariable) &&
+            std::strcmp(argv[argc - 1], "detach") != 0) {
+            std::fprintf(stderr, "%s: %s\n", program_invocation_short_name,
+                         testing_support::kNoDisplayReason);
             return 1;
         }
         kit::HeadlessOptions options;
