@@ -1,5 +1,6 @@
 #include "app/fire_up.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -41,21 +42,25 @@ BPath spyglint_app_folder() {
     return folder;
 }
 
-void spyglint_add_to_tray(bool persistent) {
+status_t spyglint_add_to_tray(bool persistent) {
     BDeskbar deskbar;
     if (!persistent) {
         print_line(kSpyglintOneShotLine);
         // The tray takes an archive of the view; this object is not used again.
         const std::unique_ptr<BView> item(new TrayView());
-        (void)deskbar.AddItem(item.get());
-        return;
+        return deskbar.AddItem(item.get());
     }
     print_line(kSpyglintPersistentLine);
     BRoster roster;
     entry_ref ref;
-    (void)roster.FindApp(SPYGLINT_SIGNATURE, &ref);
+    if (status_t status = roster.FindApp(SPYGLINT_SIGNATURE, &ref); status != B_OK) {
+        std::fprintf(stderr,
+                     "%s: the tray item could not be added: the program file was not found (%s)\n",
+                     program_invocation_short_name, strerror_status(status));
+        return status;
+    }
     int32 id = 0;
-    (void)deskbar.AddItem(&ref, &id);
+    return deskbar.AddItem(&ref, &id);
 }
 
 // --- FireUpApp
@@ -80,7 +85,7 @@ void FireUpApp::ArgvReceived(int32 argc, char** argv) {
         if (argument.IFindFirst("persist") >= 0) persist = true;
     }
     if (deskbar) {
-        spyglint_add_to_tray(persist);
+        fAddFailed = spyglint_add_to_tray(persist) != B_OK;
         fTrayed = true;
     } else {
         print_line(kSpyglintUsage);
@@ -162,7 +167,8 @@ FrontWindow::~FrontWindow() = default;
 void FrontWindow::MessageReceived(BMessage* message) {
     switch (message->what) {
         case MSG_ADD_TO_TRAY:
-            spyglint_add_to_tray(fPersist);
+            // A failure has said why on standard error; the launcher stays open either way.
+            (void)spyglint_add_to_tray(fPersist);
             break;
         case MSG_TOGGLE_PERSIST: {
             int32 value = 0;

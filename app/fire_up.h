@@ -6,7 +6,9 @@
 // tray item running in a process of its own finds the program's pictures. Then:
 //   - no arguments: the launcher window opens and the usage text is printed;
 //   - an argument containing "deskbar" (any case): the tray item is installed, persistent when
-//     some argument also contains "persist", and the program quits;
+//     some argument also contains "persist", and the program quits; with status 1 when the item
+//     could not be added (one line on standard error said why), 0 when it was, also when it
+//     waits for a tray to appear;
 //   - any other arguments: the usage text is printed and the program quits.
 #pragma once
 
@@ -36,8 +38,9 @@ BPath spyglint_app_folder();
 
 // Installs a new tray item: persistent (the program file, which the tray loads again after
 // every restart) or one-shot (a tray view that lasts until the tray restarts). Prints the
-// matching line first; results are not looked at.
-void spyglint_add_to_tray(bool persistent);
+// matching line first. B_OK when the item was added; otherwise the failure, of which one line on
+// standard error has said why.
+status_t spyglint_add_to_tray(bool persistent);
 
 class FireUpApp : public BApplication {
 public:
@@ -55,8 +58,13 @@ public:
     // item or prints the usage text, and in every case asks the application to quit.
     void ArgvReceived(int32 argc, char** argv) override;
 
+    // What the process ends with: 1 when the command line asked for a tray item that could not
+    // be added, otherwise 0.
+    int ExitStatus() const { return fAddFailed ? 1 : 0; }
+
 private:
     bool fTrayed = false;    // the command line installed a tray item
+    bool fAddFailed = false;  // ... or tried to, and failed
     bool fQuitting = false;  // the command line was handled; the quit it asked for is queued
 };
 

@@ -17,9 +17,10 @@ KIT_APP_ICON(16, SPYGLINT_ICON_16);
 KIT_APP_ICON(32, SPYGLINT_ICON_32);
 #endif
 
-// The kit hands the command line to FireUpApp::ArgvReceived.
+// The kit hands the command line to FireUpApp::ArgvReceived. The status says whether what the
+// command line asked for was done: scripts that add the tray item can tell.
 int main() {
     FireUpApp app;
     app.Run();
-    return 0;
+    return app.ExitStatus();
 }

@@ -117,9 +117,26 @@ status_t BDeskbar::AddItem(BView* view, int32* id) {
 }
 
 status_t BDeskbar::AddItem(entry_ref* addOn, int32* id) {
-    if (!addOn || addOn->IsEmpty() || !kit::is_valid_utf8(addOn->path())) return B_BAD_VALUE;
+    if (!addOn || addOn->IsEmpty()) {
+        say_failed("", "no program file was named");
+        return B_BAD_VALUE;
+    }
     const std::string path = addOn->path();
-    if (::access(path.c_str(), X_OK) != 0) return status_from_errno(errno);
+    // Refused before anything starts: an item that could not come back at the next login is
+    // not the one asked for.
+    if (!kit::is_valid_utf8(path)) {
+        std::fprintf(stderr,
+                     "%s: the tray item \"%s\" was not added: the path of its program file is not "
+                     "UTF-8 text, which the autostart entry that starts it at every login cannot "
+                     "hold\n",
+                     program_invocation_short_name, addOn->name());
+        return B_BAD_VALUE;
+    }
+    if (::access(path.c_str(), X_OK) != 0) {
+        const status_t status = status_from_errno(errno);
+        say_failed(addOn->name(), path + " cannot be run: " + strerror_status(status));
+        return status;
+    }
     const std::string signature = signature_for(*addOn);
 
     std::string name;

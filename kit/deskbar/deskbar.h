@@ -35,12 +35,20 @@ public:
     // Adds a one-shot item rebuilt from `view`'s archive, which must name the program that
     // rebuilds it in the string "add_on". The caller keeps `view`; it is not used afterwards.
     // B_BAD_VALUE for a null view, one without a name or without "add_on"; the error of
-    // BRoster::FindApp for a signature no program answers to; otherwise the item's start (a line
-    // on standard error says why it failed). `id` (optional) receives the item's id.
+    // BRoster::FindApp for a signature no program answers to; otherwise the item's start: the
+    // item's own reason when its process failed (its display could not be opened, it could not
+    // register), B_ERROR when it ended without one, B_TIMED_OUT when it did not answer within a
+    // few seconds (it then ends by itself). Every failure past the checks of the view itself
+    // says why in one line on standard error. An item that started where no tray runs yet is
+    // added (B_OK): it docks once a tray appears, and one line on standard error says so.
+    // `id` (optional) receives the item's id.
     status_t AddItem(BView* view, int32* id = nullptr);
     // Adds the persistent item of the program file `addOn`: its process, and its autostart entry.
-    // B_BAD_VALUE for a null or empty reference or a path that is not UTF-8 text;
-    // B_ENTRY_NOT_FOUND / B_PERMISSION_DENIED for a file that is missing or not executable.
+    // B_BAD_VALUE for a null or empty reference, or a path that is not UTF-8 text (an autostart
+    // entry cannot hold it: nothing is started); B_ENTRY_NOT_FOUND / B_PERMISSION_DENIED for a
+    // file that is missing or not executable; the start's failures as for a one-shot item; the
+    // failure to write the autostart entry, after which the item runs on for this session. Each
+    // says why in one line on standard error.
     status_t AddItem(entry_ref* addOn, int32* id = nullptr);
 
     // Ends every item of that name and removes its autostart entry. B_OK when anything was

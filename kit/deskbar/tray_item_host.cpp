@@ -1,6 +1,7 @@
 #include "kit/deskbar/tray_item_host.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <string>
@@ -32,6 +33,28 @@ using deskbar_item_func = BView* (*)();
 void answer(ScopedFd& channel, const BMessage& message) {
     if (channel.IsValid()) (void)send_frame(channel.Get(), message, kAnswerTimeout);
     channel.Reset();
+}
+
+// Standard error went back to the starter so far, for a failure that no answer could carry.
+// An item that has answered keeps nothing of its starter's.
+void leave_starters_errors() {
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0) return;
+    ::dup2(null, 2);
+    ::close(null);
+}
+
+// Sends the news that the item started, and hears whether the starter still wants it: one that
+// gave up waiting has closed the channel. False when the item is to end.
+bool answer_started(ScopedFd& channel, const BMessage& started) {
+    if (!channel.IsValid()) return true;  // started by an autostart entry: nobody to answer
+    leave_starters_errors();
+    BMessage accepted;
+    const bool wanted = send_frame(channel.Get(), started, kAnswerTimeout) == B_OK &&
+                        receive_frame(channel.Get(), &accepted, kAnswerTimeout, 1024) == B_OK &&
+                        accepted.what == kTrayItemAccepted;
+    channel.Reset();
+    return wanted;
 }
 
 [[noreturn]] void fail(ScopedFd& channel, status_t status, const char* why) {
@@ -90,8 +113,13 @@ public:
         (void)started.AddInt32("id", id);
         (void)started.AddString("name", name.c_str());
         (void)started.AddBool("waiting", waiting);
-        answer(fChannel, started);
-        if (status != B_OK) PostMessage(B_QUIT_REQUESTED);
+        if (status != B_OK) {
+            (void)started.AddString("error", "its tray window could not be made");
+            answer(fChannel, started);
+            PostMessage(B_QUIT_REQUESTED);
+        } else if (!answer_started(fChannel, started)) {
+            PostMessage(B_QUIT_REQUESTED);
+        }
     }
 
     // Not the default (asking every window): the item's view owns windows that refuse to quit
@@ -124,9 +152,10 @@ bool host_tray_item_process(int argc, char** argv) {
         entry_ref program;
         pid_t item = -1;
         command.detach = false;
+        // Standard error is passed on: until it answers, the item's goes back to the starter.
         if (BRoster::_OwnProgramFile(&program) != B_OK ||
-            spawn_tray_process(tray_item_arguments(program.path(), command), channel.Get(), false,
-                               &item) != B_OK)
+            spawn_tray_process(tray_item_arguments(program.path(), command), channel.Get(), 2,
+                               false, &item) != B_OK)
             fail(channel, B_ERROR, "it could not start a process of its own");
         ::_exit(0);
     }

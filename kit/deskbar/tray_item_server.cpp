@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -17,18 +18,20 @@ namespace kit {
 
 namespace {
 
-// A peer gets this long to send its one request; the server answers one peer at a time.
-constexpr bigtime_t kRequestTimeout = 1000000;
+// An answer is a few hundred bytes into a fresh connection's empty buffer: it never has to wait
+// for room, and a peer that has gone is not waited for either.
+constexpr bigtime_t kAnswerTimeout = 100000;
 
 }  // namespace
 
 TrayItemServer::TrayItemServer(TrayRegistry registry, int32 id, std::string name, bool persistent,
-                               EndRequest onEndRequest)
+                               EndRequest onEndRequest, bigtime_t requestTimeout)
     : fRegistry(std::move(registry)),
       fId(id),
       fName(std::move(name)),
       fPersistent(persistent),
-      fOnEndRequest(std::move(onEndRequest)) {}
+      fOnEndRequest(std::move(onEndRequest)),
+      fRequestTimeout(requestTimeout) {}
 
 TrayItemServer::~TrayItemServer() {
     if (fThread.joinable()) {
@@ -91,32 +94,70 @@ status_t TrayItemServer::Start() {
 }
 
 void TrayItemServer::_Serve() {
+    std::vector<pollfd> entries;
     for (;;) {
-        pollfd entries[2] = {{fListener.Get(), POLLIN, 0}, {fWakeRead.Get(), POLLIN, 0}};
-        if (::poll(entries, 2, -1) < 0) {
+        entries.assign({{fListener.Get(), POLLIN, 0}, {fWakeRead.Get(), POLLIN, 0}});
+        bigtime_t next = B_INFINITE_TIMEOUT;
+        for (const Peer& peer : fWaiting) {
+            entries.push_back({peer.connection.Get(), POLLIN, 0});
+            next = std::min(next, peer.deadline);
+        }
+        int wait = -1;
+        if (next != B_INFINITE_TIMEOUT)
+            wait = int(std::clamp<bigtime_t>((next - system_time() + 999) / 1000, 0, 60000));
+        if (::poll(entries.data(), entries.size(), wait) < 0) {
             if (errno == EINTR) continue;
             return;
         }
         if (entries[1].revents) return;
-        if (!(entries[0].revents & POLLIN)) continue;
-        ScopedFd connection(::accept4(fListener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
-        if (!connection.IsValid()) continue;
-        _Answer(std::move(connection));
+        // Peers first, by their place in the poll: accepting may drop the oldest.
+        const bigtime_t now = system_time();
+        size_t kept = 0;
+        for (size_t i = 0; i < fWaiting.size(); i++) {
+            Peer& peer = fWaiting[i];
+            const bool heard = entries[i + 2].revents != 0;
+            if (heard ? !_Hear(peer) : peer.deadline <= now) continue;
+            if (kept != i) fWaiting[kept] = std::move(peer);
+            kept++;
+        }
+        fWaiting.erase(fWaiting.begin() + std::ptrdiff_t(kept), fWaiting.end());
+        if (entries[0].revents & POLLIN) _Accept();
     }
 }
 
-void TrayItemServer::_Answer(ScopedFd connection) {
-    PeerIdentity peer;
-    if (peer_identity(connection.Get(), &peer) != B_OK || peer.uid != fRegistry.User()) return;
+void TrayItemServer::_Accept() {
+    for (;;) {
+        ScopedFd connection(
+            ::accept4(fListener.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!connection.IsValid()) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            return;  // EAGAIN: nobody else is waiting; anything else: the next poll tells
+        }
+        PeerIdentity peer;
+        if (peer_identity(connection.Get(), &peer) != B_OK || peer.uid != fRegistry.User())
+            continue;
+        if (fWaiting.size() >= kMaxWaitingPeers) fWaiting.erase(fWaiting.begin());
+        fWaiting.push_back({std::move(connection), FrameReceiver(kMaxTrayRequest),
+                            system_time() + fRequestTimeout});
+    }
+}
+
+bool TrayItemServer::_Hear(Peer& peer) {
     BMessage request;
-    if (receive_frame(connection.Get(), &request, kRequestTimeout, kMaxTrayRequest) != B_OK) return;
+    const status_t status = peer.request.ReadFrom(peer.connection.Get(), &request);
+    if (status == B_WOULD_BLOCK) return true;
+    if (status == B_OK) _Answer(std::move(peer.connection), request);
+    return false;
+}
+
+void TrayItemServer::_Answer(ScopedFd connection, const BMessage& request) {
     BMessage answer(kTrayAnswer);
     (void)answer.AddInt32("id", fId);
     (void)answer.AddString("name", fName.c_str());
     (void)answer.AddBool("persistent", fPersistent);
     switch (request.what) {
         case kTrayAskInfo:
-            (void)send_frame(connection.Get(), answer, kRequestTimeout);
+            (void)send_frame(connection.Get(), answer, kAnswerTimeout);
             break;
         case kTrayAskRemove:
             // The answer says the end is under way.
@@ -124,7 +165,7 @@ void TrayItemServer::_Answer(ScopedFd connection) {
                 fEndRequested = true;
                 if (fOnEndRequest) fOnEndRequest();
             }
-            (void)send_frame(connection.Get(), answer, kRequestTimeout);
+            (void)send_frame(connection.Get(), answer, kAnswerTimeout);
             fHeld.push_back(std::move(connection));
             break;
         default:

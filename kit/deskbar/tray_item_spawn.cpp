@@ -14,14 +14,17 @@ namespace {
 // posix_spawn's settings, freed with their owner.
 class SpawnSettings {
 public:
-    SpawnSettings(int channel, bool newSession) {
+    SpawnSettings(int channel, int errors, bool newSession) {
         posix_spawn_file_actions_init(&fActions);
+        // Standard error first: `errors` may be the descriptor that the channel then takes over.
+        // A descriptor put onto its own number loses its close-on-exec flag, and so stays open.
+        if (errors >= 0)
+            posix_spawn_file_actions_adddup2(&fActions, errors, 2);
+        else
+            posix_spawn_file_actions_addopen(&fActions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&fActions, channel, kTrayChannelFd);
         posix_spawn_file_actions_addopen(&fActions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&fActions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&fActions, 2, "/dev/null", O_WRONLY, 0);
-        // A channel that is kTrayChannelFd already was inherited that way: it stays open.
-        if (channel != kTrayChannelFd)
-            posix_spawn_file_actions_adddup2(&fActions, channel, kTrayChannelFd);
         posix_spawn_file_actions_addclosefrom_np(&fActions, kTrayChannelFd + 1);
         posix_spawn_file_actions_addchdir_np(&fActions, "/");
 
@@ -54,14 +57,14 @@ private:
 
 }  // namespace
 
-status_t spawn_tray_process(const std::vector<std::string>& args, int channel, bool newSession,
-                            pid_t* pid) {
-    if (args.empty() || channel < 0 || !pid) return B_BAD_VALUE;
+status_t spawn_tray_process(const std::vector<std::string>& args, int channel, int errors,
+                            bool newSession, pid_t* pid) {
+    if (args.empty() || channel < 3 || errors == 0 || errors == 1 || !pid) return B_BAD_VALUE;
     std::vector<std::string> strings = args;
     std::vector<char*> argv;
     for (std::string& arg : strings) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    SpawnSettings settings(channel, newSession);
+    SpawnSettings settings(channel, errors, newSession);
     const int error = ::posix_spawn(pid, strings[0].c_str(), settings.Actions(),
                                     settings.Attributes(), argv.data(), environ);
     return error == 0 ? B_OK : status_from_errno(error);

@@ -149,6 +149,34 @@ status_t receive_frame(int fd, BMessage* message, bigtime_t timeout, size_t maxS
     return message->Unflatten(body.data(), ssize_t(size)) == B_OK ? B_OK : B_BAD_DATA;
 }
 
+status_t FrameReceiver::ReadFrom(int fd, BMessage* message) {
+    if (!message) return B_BAD_VALUE;
+    for (;;) {
+        size_t wanted = 4;
+        if (fData.size() >= 4) {
+            const uint32 size = uint32(fData[0]) | uint32(fData[1]) << 8 | uint32(fData[2]) << 16 |
+                                uint32(fData[3]) << 24;
+            if (size == 0 || size > fMaxSize || size > BMessage::kMaxFlattenedSize)
+                return B_BAD_DATA;
+            wanted = 4 + size_t(size);
+            if (fData.size() == wanted) {
+                return message->Unflatten(reinterpret_cast<const char*>(fData.data() + 4),
+                                          ssize_t(size)) == B_OK
+                           ? B_OK
+                           : B_BAD_DATA;
+            }
+        }
+        const size_t had = fData.size();
+        fData.resize(wanted);
+        const ssize_t got = ::recv(fd, fData.data() + had, wanted - had, MSG_DONTWAIT);
+        fData.resize(had + size_t(std::max<ssize_t>(got, 0)));
+        if (got > 0) continue;
+        if (got == 0) return B_IO_ERROR;
+        if (errno == EINTR) continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? B_WOULD_BLOCK : B_IO_ERROR;
+    }
+}
+
 status_t wait_for_hang_up(int fd, bigtime_t timeout) {
     const bigtime_t deadline = deadline_after(timeout);
     uint8 sink[256];

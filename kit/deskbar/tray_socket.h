@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "kit/support/support_defs.h"
 
@@ -57,6 +58,20 @@ struct PeerIdentity {
 // malformed frame.
 [[nodiscard]] status_t receive_frame(int fd, BMessage* message, bigtime_t timeout,
                                      size_t maxSize);
+// One frame received piece by piece, for a server that watches many peers at once and waits on
+// none of them: each ReadFrom takes what the peer has sent so far, without waiting.
+class FrameReceiver {
+public:
+    explicit FrameReceiver(size_t maxSize) : fMaxSize(maxSize) {}
+    // B_OK once `message` holds the whole frame; B_WOULD_BLOCK while more is to come; B_IO_ERROR
+    // when the peer closed before a whole frame came; B_BAD_DATA for an oversized or malformed one.
+    [[nodiscard]] status_t ReadFrom(int fd, BMessage* message);
+
+private:
+    size_t fMaxSize;
+    std::vector<uint8> fData;
+};
+
 // Waits until the peer closes its end, dropping anything it still sends. B_OK or B_TIMED_OUT.
 [[nodiscard]] status_t wait_for_hang_up(int fd, bigtime_t timeout);
 

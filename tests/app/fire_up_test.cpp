@@ -58,9 +58,12 @@ protected:
             app.Run();
             ended = true;
             helper.join();
+            fExitStatus = app.ExitStatus();
         }
         return testing::internal::GetCapturedStdout();
     }
+
+    int fExitStatus = -1;  // of the last Run
 
     bool HasAutostartEntry() {
         return std::filesystem::exists(ConfigFolder() + "/autostart/" + kit::autostart_file_name("Spyglint"));
@@ -93,6 +96,7 @@ TEST_F(FireUpAppTest, ArgumentsChooseTheInstallationOrTheUsageAndTheProgramQuits
 
         // Exactly these lines: no launcher opens on the way out, so no usage text follows.
         EXPECT_EQ(Run(c.args), std::string(kNoItem) + c.printed);
+        EXPECT_EQ(fExitStatus, 0);
         EXPECT_EQ(HasAutostartEntry(), c.persistent);
     }
 }

@@ -1,6 +1,9 @@
 // BDeskbar on the headless display: items are rebuilt from their archives (or made by the
 // program's instantiate_deskbar_item) in this process, docked into the virtual tray, clickable
 // there, and removed again, by name, by id or by themselves.
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -183,9 +186,30 @@ TEST_F(DeskbarTest, RefusesWhatCannotBecomeAnItem) {
     ::testing::internal::CaptureStderr();
     for (BView* view : refused) EXPECT_EQ(B_BAD_VALUE, BDeskbar().AddItem(view)) << (view ? view->Name() : "null");
     ::testing::internal::GetCapturedStderr();
+
+    // A persistent item says why it was refused, one line each; a program file in a folder whose
+    // name is not UTF-8 text is refused before anything starts, since no autostart entry could
+    // name it.
+    char base[] = "/tmp/kit-deskbar-XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(base));
+    const std::filesystem::path folder = std::filesystem::path(base) / "\xff\xfe";
+    std::filesystem::create_directory(folder);
+    std::filesystem::create_symlink(std::filesystem::read_symlink("/proc/self/exe"),
+                                    folder / "program");
+    entry_ref missing("/nonexistent/program"), unnameable((folder / "program").c_str());
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(B_BAD_VALUE, BDeskbar().AddItem(static_cast<entry_ref*>(nullptr)));
-    entry_ref missing("/nonexistent/program");
     EXPECT_EQ(B_ENTRY_NOT_FOUND, BDeskbar().AddItem(&missing));
+    EXPECT_EQ(B_BAD_VALUE, BDeskbar().AddItem(&unnameable));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    std::filesystem::remove_all(base);
+    EXPECT_EQ(3, std::count(said.begin(), said.end(), '\n')) << said;
+    EXPECT_NE(std::string::npos, said.find("/nonexistent/program cannot be run")) << said;
+    EXPECT_NE(std::string::npos,
+              said.find("\"program\" was not added: the path of its program file is not UTF-8"))
+        << said;
+    EXPECT_FALSE(std::filesystem::exists(std::string(std::getenv("XDG_CONFIG_HOME")) +
+                                         "/autostart/Lasting.desktop"));
     EXPECT_EQ(B_BAD_VALUE, BDeskbar().RemoveItem(static_cast<const char*>(nullptr)));
     EXPECT_EQ(B_NAME_NOT_FOUND, BDeskbar().RemoveItem("Nobody"));
     EXPECT_TRUE(display().Windows().empty());

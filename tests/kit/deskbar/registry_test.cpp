@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -131,6 +132,8 @@ TEST(TrayRegistryFolder, IsPrivateOrRefused) {
     EXPECT_FALSE(std::filesystem::exists(temp / ("spyglint-" + uid)));
 }
 
+constexpr bigtime_t kRequestTimeout = TrayItemServer::kRequestTimeout;
+
 // Two displays' registries under one temporary folder.
 class TrayRegistryTest : public ::testing::Test {
 protected:
@@ -140,9 +143,10 @@ protected:
     }
 
     std::unique_ptr<TrayItemServer> Serve(const std::string& folder, uid_t user, int32 id,
-                                          const char* name, std::function<void()> onEnd = {}) {
+                                          const char* name, std::function<void()> onEnd = {},
+                                          bigtime_t requestTimeout = kRequestTimeout) {
         auto server = std::make_unique<TrayItemServer>(TrayRegistry(folder, user), id, name, true,
-                                                       std::move(onEnd));
+                                                       std::move(onEnd), requestTimeout);
         EXPECT_EQ(B_OK, server->Start());
         return server;
     }
@@ -229,6 +233,56 @@ TEST_F(TrayRegistryTest, AnEndRequestKeepsTheAskerUntilTheItemIsGone) {
     server.reset();
     EXPECT_EQ(B_OK, kit::wait_for_hang_up(asker.Get(), testing_support::kWaitTimeout));
     EXPECT_EQ(B_OK, kit::wait_for_hang_up(second.Get(), testing_support::kWaitTimeout));
+}
+
+// Connections that send nothing, as a stuck or hostile client of the same user leaves them.
+std::vector<kit::ScopedFd> silent_peers(const std::string& socket, size_t count) {
+    std::vector<kit::ScopedFd> peers(count);
+    for (kit::ScopedFd& peer : peers) EXPECT_EQ(B_OK, kit::connect_local(socket, &peer));
+    return peers;
+}
+
+bool still_open(const kit::ScopedFd& peer) {
+    char byte;
+    return ::recv(peer.Get(), &byte, 1, MSG_DONTWAIT) < 0 && errno == EAGAIN;
+}
+
+TEST_F(TrayRegistryTest, SilentPeersDelayNobody) {
+    // Each silent peer may wait a minute to ask: a server that heard one peer at a time would
+    // keep every other asker waiting for minutes.
+    std::atomic<int> requests{0};
+    auto server = Serve(fFirst, ::getuid(), 6, "Patient", [&] { requests++; }, 60000000);
+    const std::vector<kit::ScopedFd> idle = silent_peers(fFirst + "/6.sock", 5);
+
+    const std::vector<kit::TrayItemEntry> items = TrayRegistry(fFirst, ::getuid()).Items();
+    ASSERT_EQ(1u, items.size());
+    EXPECT_EQ("Patient", items[0].name);
+    kit::ScopedFd asker;
+    ASSERT_EQ(B_OK, kit::connect_local(fFirst + "/6.sock", &asker));
+    ASSERT_EQ(B_OK, kit::send_frame(asker.Get(), BMessage(kit::kTrayAskRemove),
+                                    testing_support::kWaitTimeout));
+    BMessage answer;
+    ASSERT_EQ(B_OK, kit::receive_frame(asker.Get(), &answer, testing_support::kWaitTimeout, 4096));
+    EXPECT_EQ(1, requests.load());
+    for (const kit::ScopedFd& peer : idle) EXPECT_TRUE(still_open(peer));
+}
+
+TEST_F(TrayRegistryTest, SilentPeersAreDroppedWhenTheirTimeIsUpOrTooManyWait) {
+    auto quick = Serve(fFirst, ::getuid(), 11, "Quick", {}, 100000);
+    const std::vector<kit::ScopedFd> late = silent_peers(fFirst + "/11.sock", 2);
+    for (const kit::ScopedFd& peer : late)
+        EXPECT_EQ(B_OK, kit::wait_for_hang_up(peer.Get(), testing_support::kWaitTimeout));
+
+    // One more than may wait: the oldest makes room for the newest.
+    auto patient = Serve(fSecond, ::getuid(), 12, "Crowded", {}, 60000000);
+    const std::vector<kit::ScopedFd> crowd =
+        silent_peers(fSecond + "/12.sock", TrayItemServer::kMaxWaitingPeers + 1);
+    EXPECT_EQ(B_OK, kit::wait_for_hang_up(crowd.front().Get(), testing_support::kWaitTimeout));
+    // A lister that comes now is heard at once; the next oldest made room for it.
+    EXPECT_EQ(1u, TrayRegistry(fSecond, ::getuid()).Items().size());
+    EXPECT_EQ(B_OK, kit::wait_for_hang_up(crowd[1].Get(), testing_support::kWaitTimeout));
+    EXPECT_TRUE(still_open(crowd[2]));
+    EXPECT_TRUE(still_open(crowd.back()));
 }
 
 TEST_F(TrayRegistryTest, NeverSignalsItsOwnProcess) {

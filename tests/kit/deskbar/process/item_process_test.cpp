@@ -5,9 +5,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +24,10 @@
 #include "kit/app/message.h"
 #include "kit/app/roster.h"
 #include "kit/deskbar/deskbar.h"
+#include "kit/deskbar/tray_item_command.h"
+#include "kit/deskbar/tray_item_launcher.h"
+#include "kit/deskbar/tray_item_spawn.h"
+#include "kit/deskbar/tray_socket.h"
 #include "kit/interface/view.h"
 #include "kit/interface/window.h"
 #include "kit/storage/entry_ref.h"
@@ -106,7 +112,8 @@ class ItemProcessTest : public ::testing::Test {
 protected:
     void TearDown() override {
         // Nothing a failed test started may outlive it.
-        for (const char* name : {"Runner", "Elsewhere", "Waiter", "LastingProcess", "Leaver", "Hanger"})
+        for (const char* name :
+             {"Runner", "Elsewhere", "Waiter", "LastingProcess", "Leaver", "Hanger", "Failing"})
             (void)BDeskbar().RemoveItem(name);
     }
 };
@@ -212,6 +219,90 @@ TEST_F(ItemProcessTest, PersistentItemsAutostartEntryStartsItAgain) {
     int status = -1;
     ASSERT_EQ(login, ::waitpid(login, &status, 0));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST_F(ItemProcessTest, AnItemThatFailsBeforeItCanAnswerHandsBackItsReason) {
+    ProcessTrayItem failing("Failing", "plain");
+    entry_ref program;
+    ASSERT_EQ(B_OK, BRoster().FindApp(testing_support::kTestSignature, &program));
+    struct Case {
+        const char* kind;
+        std::function<status_t()> add;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"one-shot", [&] { return BDeskbar().AddItem(&failing); }, "\"Failing\""},
+        {"persistent", [&] { return BDeskbar().AddItem(&program); },
+         "\"test_kit_deskbar_process\""},
+    };
+    ::setenv(testing_support::kNoDisplayVariable, "1", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ::testing::internal::CaptureStderr();
+        const status_t added = c.add();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(B_ERROR, added);
+        EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
+        EXPECT_NE(std::string::npos, said.find(std::string(c.named) + " could not be started: " +
+                                               testing_support::kNoDisplayReason + "\n"))
+            << said;
+    }
+    ::unsetenv(testing_support::kNoDisplayVariable);
+    EXPECT_FALSE(BDeskbar().HasItem("Failing"));
+    EXPECT_FALSE(BDeskbar().HasItem("LastingProcess"));
+    EXPECT_FALSE(std::filesystem::exists(autostart_entry("LastingProcess")));
+}
+
+// The item's side of its start, with this test as the starter: the item answers, and stays only
+// when the starter takes the answer; one whose starter gave up (timed out, or died) ends.
+TEST_F(ItemProcessTest, AnItemStaysOnlyWhenItsStarterTookItsAnswer) {
+    entry_ref program;
+    ASSERT_EQ(B_OK, BRoster().FindApp(testing_support::kTestSignature, &program));
+    for (const bool accepted : {false, true}) {
+        SCOPED_TRACE(accepted ? "accepted" : "given up");
+        int pair[2];
+        ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair));
+        kit::ScopedFd ours(pair[0]), theirs(pair[1]);
+        kit::TrayItemCommand command;
+        command.persistent = true;
+        command.signature = testing_support::kTestSignature;
+        command.channel = kit::kTrayChannelFd;
+        pid_t pid = -1;
+        ASSERT_EQ(B_OK, kit::spawn_tray_process(kit::tray_item_arguments(program.path(), command),
+                                                theirs.Get(), -1, false, &pid));
+        theirs.Reset();
+        BMessage started;
+        ASSERT_EQ(B_OK, kit::receive_frame(ours.Get(), &started, kTimeout, 4096));
+        EXPECT_EQ(kit::kTrayItemStarted, started.what);
+        EXPECT_EQ(B_OK, started.GetInt32("status", B_ERROR));
+        EXPECT_EQ(pid, started.GetInt32("id", -1));
+        if (accepted) {
+            ASSERT_EQ(B_OK,
+                      kit::send_frame(ours.Get(), BMessage(kit::kTrayItemAccepted), kTimeout));
+            EXPECT_EQ(B_OK, BDeskbar().RemoveItem(pid));
+        }
+        ours.Reset();
+        // Given up on, it ends by itself, cleanly.
+        int status = -1;
+        ASSERT_TRUE(wait_until([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_FALSE(BDeskbar().HasItem(pid));
+    }
+}
+
+TEST_F(ItemProcessTest, APersistentItemEndedByASignalKeepsItsAutostartEntry) {
+    entry_ref program;
+    ASSERT_EQ(B_OK, BRoster().FindApp(testing_support::kTestSignature, &program));
+    int32 id = -1;
+    ASSERT_EQ(B_OK, BDeskbar().AddItem(&program, &id));
+    // A logout, a shutdown: the item ends, and the next login starts it again.
+    ASSERT_EQ(0, ::kill(id, SIGTERM));
+    EXPECT_TRUE(wait_until([&] { return process_gone(id); }));
+    EXPECT_TRUE(std::filesystem::exists(autostart_entry("LastingProcess")));
+    EXPECT_FALSE(BDeskbar().HasItem(id));
+    // Only a removal takes the entry away.
+    EXPECT_EQ(B_OK, BDeskbar().RemoveItem("LastingProcess"));
+    EXPECT_FALSE(std::filesystem::exists(autostart_entry("LastingProcess")));
 }
 
 TEST_F(ItemProcessTest, AnItemRemovesItselfFromItsOwnProcess) {

@@ -3,6 +3,8 @@
 // test asks for none) and its application object hosts the item and ends the process. Started
 // otherwise, it runs the tests, in a private session, with an application object (never run)
 // whose signature the items' archives name, so that BRoster::FindApp finds this file for them.
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,6 +17,13 @@
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--kit-tray-item") == 0) {
+        // The item's own process (not the one that starts it and ends) meets no display.
+        if (std::getenv(testing_support::kNoDisplayVariable) &&
+            std::strcmp(argv[argc - 1], "detach") != 0) {
+            std::fprintf(stderr, "%s: %s\n", program_invocation_short_name,
+                         testing_support::kNoDisplayReason);
+            return 1;
+        }
         kit::HeadlessOptions options;
         options.trayAvailable = std::getenv(testing_support::kNoTrayVariable) == nullptr;
         kit::Display::InstallHeadless(options);
