@@ -13,6 +13,17 @@ namespace e2e {
 
 namespace {
 
+// A 32-bit client message of type `atom` about `window`, with up to five words of `data`.
+xcb_client_message_event_t client_message(uint32_t atom, uint32_t window, const std::vector<uint32_t>& data) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom;
+    for (size_t i = 0; i < data.size() && i < 5; ++i) message.data.data32[i] = data[i];
+    return message;
+}
+
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&free)>;
 
@@ -184,28 +195,18 @@ std::vector<std::string> XProbe::AtomNames(uint32_t window, const std::string& p
 }
 
 bool XProbe::SendToRoot(uint32_t window, const std::string& type, const std::vector<uint32_t>& data) {
-    uint32_t atom = Atom(type);
+    const uint32_t atom = Atom(type);
     if (!atom) return false;
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = atom;
-    for (size_t i = 0; i < data.size() && i < 5; ++i) message.data.data32[i] = data[i];
+    const xcb_client_message_event_t message = client_message(atom, window, data);
     xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     return xcb_flush(connection_) > 0;
 }
 
 bool XProbe::SendTo(uint32_t window, const std::string& type, const std::vector<uint32_t>& data) {
-    uint32_t atom = Atom(type);
+    const uint32_t atom = Atom(type);
     if (!atom) return false;
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = atom;
-    for (size_t i = 0; i < data.size() && i < 5; ++i) message.data.data32[i] = data[i];
+    const xcb_client_message_event_t message = client_message(atom, window, data);
     xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
     free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     return !xcb_connection_has_error(connection_);

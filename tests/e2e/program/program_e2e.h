@@ -136,6 +136,18 @@ inline std::string Clipboard(XSession& session) {
     return session.Run({"xclip", "-selection", "clipboard", "-o"}).out;
 }
 
+// With the docked icon: chooses the eyedropper from the tray menu, wakes it, holds it over
+// (400, 400) and clicks there, which copies the colour under it and closes it. For
+// ASSERT_NO_FATAL_FAILURE.
+inline void PickAt400WithTheEyedropper(XSession& session) {
+    ASSERT_TRUE(ChooseFromMenu(session, {"Down", "Return"}));  // "Use Eyedropper"
+    ASSERT_TRUE(ClickIcon(session));
+    ASSERT_TRUE(Shown(session, "Eyedropper"));
+    ASSERT_TRUE(session.MovePointer(400, 400));
+    ASSERT_TRUE(ShownAt(session, "Eyedropper", 417, 417));
+    ASSERT_TRUE(session.Click());
+}
+
 // The settings folder of the session for the length of one store, which reads the file when
 // made and writes it back whole when it goes.
 inline void WithSettings(const XSession& session, const std::function<void(SpyglintSettings&)>& use) {

@@ -149,12 +149,7 @@ TEST(ProgramTrayItemEnding, SigtermLeavesTheColourToTheClipboardManagerAndKeepsT
     CommandResult added = RunSpyglint(*session, {"--deskbar", "--persist"});
     ASSERT_EQ(added.status, 0) << added.err;
     ASSERT_TRUE(WaitFor([&] { return DockedIcon(*session) != 0; })) << added.err;
-    ASSERT_TRUE(ChooseFromMenu(*session, {"Down", "Return"}));  // "Use Eyedropper"
-    ASSERT_TRUE(ClickIcon(*session));
-    ASSERT_TRUE(Shown(*session, "Eyedropper"));
-    ASSERT_TRUE(session->MovePointer(400, 400));
-    ASSERT_TRUE(ShownAt(*session, "Eyedropper", 417, 417));
-    ASSERT_TRUE(session->Click());
+    ASSERT_NO_FATAL_FAILURE(PickAt400WithTheEyedropper(*session));
     ASSERT_TRUE(WaitFor([&] { return Clipboard(*session) == "1a2b3c"; })) << Clipboard(*session);
 
     const std::string settingsFile = session->config_home() + "/x-vnd.quorvane.Spyglint_settings";

@@ -116,12 +116,7 @@ TEST(ProgramTrayItem, TheEyedropperPutsThePickedColourOnTheClipboardInTheChosenF
         // item takes the running one out first.
         WithSettings(*session, [&](SpyglintSettings& settings) { settings.SetEyedropperUseHex(c.hex); });
         AddToTray(*session);
-        ASSERT_TRUE(ChooseFromMenu(*session, {"Down", "Return"}));  // "Use Eyedropper"
-        ASSERT_TRUE(ClickIcon(*session));
-        ASSERT_TRUE(Shown(*session, "Eyedropper"));
-        ASSERT_TRUE(session->MovePointer(400, 400));
-        ASSERT_TRUE(ShownAt(*session, "Eyedropper", 417, 417));
-        ASSERT_TRUE(session->Click());
+        ASSERT_NO_FATAL_FAILURE(PickAt400WithTheEyedropper(*session));
         EXPECT_TRUE(Hidden(*session, "Eyedropper"));
         EXPECT_TRUE(WaitFor([&] { return Clipboard(*session) == c.text; })) << Clipboard(*session);
     }
