@@ -13,7 +13,9 @@
 // motion drives the pointer events of windows that want them anywhere on the screen (at most one
 // a frame of a 60 Hz screen, the latest position; no screen shows more), raw button
 // presses tell the floating tools that the user clicked elsewhere, raw key presses count as the
-// user's input for activation and the clipboard.
+// user's input for activation and the clipboard. A pointer moved without device motion (a warp,
+// an absolute XTest move) raises no raw event: while such windows are shown, the event thread
+// also asks where the pointer is a few frames after it last knew, and before it reports a press.
 #pragma once
 
 #include <atomic>
@@ -156,7 +158,10 @@ private:
     std::mutex fPointerLock;
     std::chrono::steady_clock::time_point fLastPointerSent{};
     bool fPointerHeld = false;
-    bool fWaitsIndefinitely = false;  // the event thread waits for the server with no time-out
+    // When the event thread last learned where the pointer is (a query, or an input event's place).
+    std::chrono::steady_clock::time_point fPointerKnownAt{};
+    // Until when the event thread waits for the server; the far future when with no time-out.
+    std::chrono::steady_clock::time_point fWaitsUntil = std::chrono::steady_clock::time_point::max();
     int fLastPointerX = -1, fLastPointerY = -1;
     uint16_t fLastPointerState = 0;
     struct PointerPlace {
@@ -164,6 +169,9 @@ private:
         uint16_t state;
     };
     void _PointerMoved();
+    void _PointerMovedTo(PointerPlace place);  // event thread, fPointerLock held
+    std::optional<PointerPlace> _AskPointer();  // event thread: one QueryPointer
+    void _CheckPointerWhenDue();            // event thread
     void _SendPointer(std::optional<PointerPlace> known = std::nullopt);  // event thread, fPointerLock held
     void _SendPointerBeforeInput(const xcb_key_press_event_t* input);     // event thread
     void _SendHeldPointerWhenDue();         // event thread
