@@ -46,6 +46,17 @@ struct RawEventMask {
 // Presses and keys always (the user's time, a tool's loss of focus); motion only while a shown
 // window wants the pointer anywhere, so that a program whose tools sleep is not woken by every
 // move of the mouse.
+// The root's own events: tray managers announce themselves to it (MANAGER) and its size follows
+// the monitors; while a window wants the pointer anywhere, the pointer's moves over the bare
+// desktop and its crossings in and out of it too (core events, which any number of clients may
+// select on a window, so no one else loses them).
+uint32_t root_events(bool pointer) {
+    uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    if (pointer)
+        mask |= XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
+    return mask;
+}
+
 RawEventMask raw_events(bool motion) {
     RawEventMask raw{};
     raw.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
@@ -151,8 +162,7 @@ X11Display::~X11Display() {
 
 void X11Display::_SelectRootEvents() {
     xcb_connection_t* c = fConnection->Raw();
-    // Tray managers announce themselves to the root (MANAGER); the root's size follows monitors.
-    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    const uint32_t mask = root_events(false);
     xcb_change_window_attributes(c, fConnection->Root(), XCB_CW_EVENT_MASK, &mask);
     if (!fConnection->XInputOpcode()) {
         fprintf(stderr, "X11: the server has no XInput 2; pointer events reach only the program's own windows\n");
@@ -378,9 +388,13 @@ void X11Display::PointerWishChanged() {
             if (window->WantsPointerEverywhere() && window->Shown()) ++wanted;
     }
     const bool motion = wanted > 0;
-    if (motion != (fPointerWanted.exchange(wanted) > 0) && fConnection->XInputOpcode() && !fConnection->HasFailed()) {
-        RawEventMask raw = raw_events(motion);
-        xcb_input_xi_select_events(fConnection->Raw(), fConnection->Root(), 1, &raw.head);
+    if (motion != (fPointerWanted.exchange(wanted) > 0) && !fConnection->HasFailed()) {
+        const uint32_t mask = root_events(motion);
+        xcb_change_window_attributes(fConnection->Raw(), fConnection->Root(), XCB_CW_EVENT_MASK, &mask);
+        if (fConnection->XInputOpcode()) {
+            RawEventMask raw = raw_events(motion);
+            xcb_input_xi_select_events(fConnection->Raw(), fConnection->Root(), 1, &raw.head);
+        }
     }
     if (!motion) {
         fConnection->Flush();
@@ -439,6 +453,10 @@ void X11Display::_EventLoop() {
             _DeliverOutbox();
             event = fStopping ? nullptr : xcb_poll_for_queued_event(c);
         }
+        // Device motion over the bare desktop that brought no event of the root's: another
+        // client takes the root's motion (XInput selections come first), so it is checked again.
+        if (fRawMotionInBatch && fOnBareRoot && !fRootEventInBatch) fRootMotionTrusted = false;
+        fRawMotionInBatch = fRootEventInBatch = false;
         if (fPointerMoved) {
             fPointerMoved = false;
             _PointerMoved();
@@ -466,7 +484,7 @@ xcb_generic_event_t* X11Display::_NextEvent() {
             const bool wanted = fPointerWanted.load() > 0;
             const auto due = fLastPointerSent + kHeldPointerDelay;
             if (fPointerHeld || (wanted && std::chrono::steady_clock::now() < due)) deadline = due;
-            if (wanted && (!deadline || fPointerKnownAt + kPointerCheck < *deadline))
+            if (_PointerWatched() && (!deadline || fPointerKnownAt + kPointerCheck < *deadline))
                 deadline = fPointerKnownAt + kPointerCheck;
             fWaitsUntil = deadline.value_or(std::chrono::steady_clock::time_point::max());
         }
@@ -496,7 +514,15 @@ std::optional<X11Display::PointerPlace> X11Display::_AskPointer() {
     Reply<xcb_query_pointer_reply_t> reply(
         xcb_query_pointer_reply(c, xcb_query_pointer(c, fConnection->Root()), nullptr));
     if (!reply) return std::nullopt;
+    fOnBareRoot = reply->child == XCB_WINDOW_NONE;
     return PointerPlace{reply->root_x, reply->root_y, reply->mask};
+}
+
+// Whether the pointer's place must be checked now and then (see kPointerCheck). Over the bare
+// desktop it need not: every move there, a warp too, brings the root a motion or a crossing
+// event, once it has been seen that no other client takes the root's motion first.
+bool X11Display::_PointerWatched() const {
+    return fPointerWanted.load() > 0 && !(fOnBareRoot && fRootMotionTrusted);
 }
 
 // Whether the pointer went anywhere without raising raw motion (see kPointerCheck).
@@ -504,7 +530,7 @@ void X11Display::_CheckPointerWhenDue() {
     {
         std::lock_guard<std::mutex> lock(fPointerLock);
         const auto now = std::chrono::steady_clock::now();
-        if (fPointerWanted.load() == 0 || now < fPointerKnownAt + kPointerCheck) return;
+        if (!_PointerWatched() || now < fPointerKnownAt + kPointerCheck) return;
         fPointerKnownAt = now;  // also when the query fails: the next check is as far off
     }
     // The round trip is made without the lock, which the windows' threads take.
@@ -553,6 +579,7 @@ void X11Display::FreshPointerWanted() {
 void X11Display::_SendPointerBeforeInput(const xcb_key_press_event_t* input) {
     std::lock_guard<std::mutex> lock(fPointerLock);
     fPointerKnownAt = std::chrono::steady_clock::now();
+    fOnBareRoot = false;  // not known to be: the next check says
     const bool elsewhere =
         fPointerWanted.load() > 0 && (input->root_x != fLastPointerX || input->root_y != fLastPointerY);
     if (fPointerMoved || fPointerHeld || elsewhere)
@@ -656,6 +683,13 @@ void X11Display::_Dispatch(xcb_generic_event_t* event) {
 
 void X11Display::_RootEvent(xcb_generic_event_t* event) {
     const uint8_t type = event->response_type & ~0x80;
+    if (type == XCB_MOTION_NOTIFY || type == XCB_ENTER_NOTIFY || type == XCB_LEAVE_NOTIFY) {
+        // Selected while a window wants the pointer anywhere: the pointer moved over the bare
+        // desktop, or went in or out of it. The batch's query says where it is now.
+        fRootEventInBatch = fPointerMoved = true;
+        if (type == XCB_MOTION_NOTIFY) fRootMotionTrusted = true;
+        return;
+    }
     if (type == XCB_CONFIGURE_NOTIFY) {
         auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
         fConnection->SetScreenSize(configure->width, configure->height);
@@ -675,7 +709,7 @@ void X11Display::_DispatchGeneric(xcb_ge_generic_event_t* event) {
     if (event->extension != fConnection->XInputOpcode()) return;
     switch (event->event_type) {
     case XCB_INPUT_RAW_MOTION:
-        fPointerMoved = true;
+        fRawMotionInBatch = fPointerMoved = true;
         break;
     case XCB_INPUT_RAW_BUTTON_PRESS: {
         auto* raw = reinterpret_cast<xcb_input_raw_button_press_event_t*>(event);

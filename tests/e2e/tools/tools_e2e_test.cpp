@@ -133,7 +133,8 @@ TEST_P(ToolsE2E, MagnifierShowsThePixelsUnderThePointerAndSleepsOnAClickElsewher
 // A pointer that jumps without any device motion (a warp: keyboard pointer tools, a window
 // manager's pointer warping, remote control) is followed as well as one the mouse moves: the
 // magnifier stands beside it, also flipped to the left of and above it near the bottom-right
-// corner, and shows what lies under it.
+// corner, and shows what lies under it. The jumps go onto and off a window, over the bare
+// desktop, and within one window (no crossing event anywhere).
 TEST_P(ToolsE2E, MagnifierFollowsAPointerThatWasWarped) {
     E2E_START_SESSION(session, .window_manager = GetParam());
     ASSERT_TRUE(StartPrograms(*session));
@@ -147,6 +148,7 @@ TEST_P(ToolsE2E, MagnifierFollowsAPointerThatWasWarped) {
         int left, top;  // where the 101 by 101 magnifier then stands
     } cases[] = {
         {kPatchX, kPatchY, kPatchX + 20, kPatchY + 20},
+        {kPatchX + 50, kPatchY + 20, kPatchX + 70, kPatchY + 40},  // within the patch's window
         {600, 500, 620, 520},
         {1000, 740, 1000 - 100 - 20, 740 - 100 - 20},  // the session's screen is 1024 by 768
         {kPatchX, kPatchY, kPatchX + 20, kPatchY + 20},
@@ -155,7 +157,7 @@ TEST_P(ToolsE2E, MagnifierFollowsAPointerThatWasWarped) {
         SCOPED_TRACE(testing::Message() << "warped to " << c.x << "," << c.y);
         ASSERT_TRUE(session->WarpPointer(c.x, c.y));
         EXPECT_TRUE(ShownAt(*session, "Magnifier", c.left, c.top)) << host->Output();
-        if (c.x != kPatchX) continue;
+        if (c.x != kPatchX || c.y != kPatchY) continue;
         EXPECT_TRUE(WaitFor([&] {
             std::optional<RootImage> image = session->probe().GrabRoot();
             return image && image->At(c.left + 50, c.top + 50) == 0x1a2b3cu;
