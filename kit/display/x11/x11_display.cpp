@@ -35,7 +35,8 @@ constexpr std::chrono::microseconds kHeldPointerDelay = 2 * kPointerFrame;
 // an absolute XTest move, some touch screens) raises no raw event. So while a shown window wants
 // the pointer anywhere, its place is asked of the server whenever nothing said where it is for
 // five frames: such a move is reported within a tenth of a second, at twelve round trips a
-// second while the pointer rests and none while it moves.
+// second while the pointer rests (none over the bare desktop, see _PointerWatched) and none
+// while it moves.
 constexpr std::chrono::microseconds kPointerCheck = 5 * kPointerFrame;
 
 struct RawEventMask {
@@ -53,7 +54,8 @@ struct RawEventMask {
 uint32_t root_events(bool pointer) {
     uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     if (pointer)
-        mask |= XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
+        mask |= XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |
+                XCB_EVENT_MASK_LEAVE_WINDOW;
     return mask;
 }
 
@@ -390,7 +392,8 @@ void X11Display::PointerWishChanged() {
     const bool motion = wanted > 0;
     if (motion != (fPointerWanted.exchange(wanted) > 0) && !fConnection->HasFailed()) {
         const uint32_t mask = root_events(motion);
-        xcb_change_window_attributes(fConnection->Raw(), fConnection->Root(), XCB_CW_EVENT_MASK, &mask);
+        xcb_change_window_attributes(fConnection->Raw(), fConnection->Root(), XCB_CW_EVENT_MASK,
+                                     &mask);
         if (fConnection->XInputOpcode()) {
             RawEventMask raw = raw_events(motion);
             xcb_input_xi_select_events(fConnection->Raw(), fConnection->Root(), 1, &raw.head);
@@ -564,7 +567,8 @@ void X11Display::FreshPointerWanted() {
         fPointerHeld = true;
         // Only an event thread that would not wake by itself by the time the event falls due
         // must be told, and once.
-        const auto due = std::max(std::chrono::steady_clock::now(), fLastPointerSent + kHeldPointerDelay);
+        const auto due =
+            std::max(std::chrono::steady_clock::now(), fLastPointerSent + kHeldPointerDelay);
         wake = fWaitsUntil > due && std::this_thread::get_id() != fEventThreadId.load();
         if (wake) fWaitsUntil = std::chrono::steady_clock::time_point::min();
     }
@@ -580,8 +584,8 @@ void X11Display::_SendPointerBeforeInput(const xcb_key_press_event_t* input) {
     std::lock_guard<std::mutex> lock(fPointerLock);
     fPointerKnownAt = std::chrono::steady_clock::now();
     fOnBareRoot = false;  // not known to be: the next check says
-    const bool elsewhere =
-        fPointerWanted.load() > 0 && (input->root_x != fLastPointerX || input->root_y != fLastPointerY);
+    const bool elsewhere = fPointerWanted.load() > 0 &&
+                           (input->root_x != fLastPointerX || input->root_y != fLastPointerY);
     if (fPointerMoved || fPointerHeld || elsewhere)
         _SendPointer(PointerPlace{input->root_x, input->root_y, input->state});
 }
@@ -745,8 +749,8 @@ void X11Display::_RawButtonPress(uint8_t button, xcb_timestamp_t time) {
     {
         std::lock_guard<std::mutex> lock(fPointerLock);
         fPointerKnownAt = std::chrono::steady_clock::now();
-        if (fPointerWanted.load() > 0 && (fPointerHeld || place->x != fLastPointerX || place->y != fLastPointerY))
-            _SendPointer(*place);
+        const bool elsewhere = place->x != fLastPointerX || place->y != fLastPointerY;
+        if (fPointerWanted.load() > 0 && (fPointerHeld || elsewhere)) _SendPointer(*place);
     }
     std::lock_guard<std::recursive_mutex> lock(fWindowsLock);
     // A press on a window that never takes the focus (the tray icon, a menu) leaves it alone.

@@ -167,7 +167,8 @@ private:
     // When the event thread last learned where the pointer is (a query, or an input event's place).
     std::chrono::steady_clock::time_point fPointerKnownAt{};
     // Until when the event thread waits for the server; the far future when with no time-out.
-    std::chrono::steady_clock::time_point fWaitsUntil = std::chrono::steady_clock::time_point::max();
+    std::chrono::steady_clock::time_point fWaitsUntil =
+        std::chrono::steady_clock::time_point::max();
     int fLastPointerX = -1, fLastPointerY = -1;
     uint16_t fLastPointerState = 0;
     struct PointerPlace {

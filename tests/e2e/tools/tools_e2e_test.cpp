@@ -180,13 +180,12 @@ TEST_P(ToolsE2E, EyedropperCopiesTheColourWhereAWarpedPointerClicks) {
         ASSERT_TRUE(session->MovePointer(150, 150));
         ASSERT_TRUE(ShownAt(*session, "Eyedropper", 150 + 17, 150 + 17, slack)) << host->Output();
         if (clickAtOnce) {
-            ASSERT_EQ(session->Run({"xdotool", "mousemove", std::to_string(kPatchX), std::to_string(kPatchY),
-                                    "click", "1"})
-                          .status,
-                      0);
+            const std::string x = std::to_string(kPatchX), y = std::to_string(kPatchY);
+            ASSERT_EQ(session->Run({"xdotool", "mousemove", x, y, "click", "1"}).status, 0);
         } else {
             ASSERT_TRUE(session->WarpPointer(kPatchX, kPatchY));
-            ASSERT_TRUE(ShownAt(*session, "Eyedropper", kPatchX + 17, kPatchY + 17)) << host->Output();
+            ASSERT_TRUE(ShownAt(*session, "Eyedropper", kPatchX + 17, kPatchY + 17))
+                << host->Output();
             ASSERT_TRUE(session->Click());
         }
         ++sleeps;

@@ -82,7 +82,9 @@ TEST(X11Input, AViewThatAskedHearsAPointerThatWasWarped) {
     ASSERT_TRUE(program.WaitForLine("ready")) << program.Output();
     ASSERT_TRUE(session->MovePointer(900, 700));
     ASSERT_TRUE(program.WaitForLine("pointer Main 900 700")) << program.Output();
-    const std::pair<int, int> places[] = {{600, 500}, {1023, 767}, {0, 0}, {120, 130}, {250, 200}, {150, 160}};
+    // Over the bare desktop, then into the window (100 to 299, 100 to 249) and within it.
+    const std::pair<int, int> places[] = {{600, 500}, {1023, 767}, {0, 0},
+                                          {120, 130}, {250, 200}, {150, 160}};
     for (auto [x, y] : places) {
         ASSERT_TRUE(session->WarpPointer(x, y));
         const std::string line = "pointer Main " + std::to_string(x) + " " + std::to_string(y);
@@ -93,7 +95,8 @@ TEST(X11Input, AViewThatAskedHearsAPointerThatWasWarped) {
     const std::string output = program.Output();
     const size_t move = output.rfind("pointer Main ", output.find("down Main 70 90 1 1\n"));
     ASSERT_NE(move, std::string::npos) << output;
-    EXPECT_EQ(output.substr(move, output.find('\n', move) - move), "pointer Main 170 190") << output;
+    EXPECT_EQ(output.substr(move, output.find('\n', move) - move), "pointer Main 170 190")
+        << output;
 }
 
 // Moves are paced (one event a frame), yet a key pressed right after a move comes after the
