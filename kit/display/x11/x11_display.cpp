@@ -1,5 +1,6 @@
 #include "kit/display/x11/x11_display.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,13 @@ constexpr int kQuitGraceSeconds = 5;
 // one goes out two frames after the last at the latest.
 constexpr std::chrono::microseconds kPointerFrame{16667};
 constexpr std::chrono::microseconds kHeldPointerDelay = 2 * kPointerFrame;
+// A pointer moved without device motion (a warp by a keyboard pointer tool or a window manager,
+// an absolute XTest move, some touch screens) raises no raw event. So while a shown window wants
+// the pointer anywhere, its place is asked of the server whenever nothing said where it is for
+// five frames: such a move is reported within a tenth of a second, at twelve round trips a
+// second while the pointer rests (none over the bare desktop, see _PointerWatched) and none
+// while it moves.
+constexpr std::chrono::microseconds kPointerCheck = 5 * kPointerFrame;
 
 struct RawEventMask {
     xcb_input_event_mask_t head;
@@ -39,6 +47,18 @@ struct RawEventMask {
 // Presses and keys always (the user's time, a tool's loss of focus); motion only while a shown
 // window wants the pointer anywhere, so that a program whose tools sleep is not woken by every
 // move of the mouse.
+// The root's own events: tray managers announce themselves to it (MANAGER) and its size follows
+// the monitors; while a window wants the pointer anywhere, the pointer's moves over the bare
+// desktop and its crossings in and out of it too (core events, which any number of clients may
+// select on a window, so no one else loses them).
+uint32_t root_events(bool pointer) {
+    uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    if (pointer)
+        mask |= XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |
+                XCB_EVENT_MASK_LEAVE_WINDOW;
+    return mask;
+}
+
 RawEventMask raw_events(bool motion) {
     RawEventMask raw{};
     raw.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
@@ -144,8 +164,7 @@ X11Display::~X11Display() {
 
 void X11Display::_SelectRootEvents() {
     xcb_connection_t* c = fConnection->Raw();
-    // Tray managers announce themselves to the root (MANAGER); the root's size follows monitors.
-    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    const uint32_t mask = root_events(false);
     xcb_change_window_attributes(c, fConnection->Root(), XCB_CW_EVENT_MASK, &mask);
     if (!fConnection->XInputOpcode()) {
         fprintf(stderr, "X11: the server has no XInput 2; pointer events reach only the program's own windows\n");
@@ -371,9 +390,14 @@ void X11Display::PointerWishChanged() {
             if (window->WantsPointerEverywhere() && window->Shown()) ++wanted;
     }
     const bool motion = wanted > 0;
-    if (motion != (fPointerWanted.exchange(wanted) > 0) && fConnection->XInputOpcode() && !fConnection->HasFailed()) {
-        RawEventMask raw = raw_events(motion);
-        xcb_input_xi_select_events(fConnection->Raw(), fConnection->Root(), 1, &raw.head);
+    if (motion != (fPointerWanted.exchange(wanted) > 0) && !fConnection->HasFailed()) {
+        const uint32_t mask = root_events(motion);
+        xcb_change_window_attributes(fConnection->Raw(), fConnection->Root(), XCB_CW_EVENT_MASK,
+                                     &mask);
+        if (fConnection->XInputOpcode()) {
+            RawEventMask raw = raw_events(motion);
+            xcb_input_xi_select_events(fConnection->Raw(), fConnection->Root(), 1, &raw.head);
+        }
     }
     if (!motion) {
         fConnection->Flush();
@@ -432,10 +456,15 @@ void X11Display::_EventLoop() {
             _DeliverOutbox();
             event = fStopping ? nullptr : xcb_poll_for_queued_event(c);
         }
+        // Device motion over the bare desktop that brought no event of the root's: another
+        // client takes the root's motion (XInput selections come first), so it is checked again.
+        if (fRawMotionInBatch && fOnBareRoot && !fRootEventInBatch) fRootMotionTrusted = false;
+        fRawMotionInBatch = fRootEventInBatch = false;
         if (fPointerMoved) {
             fPointerMoved = false;
             _PointerMoved();
         }
+        _CheckPointerWhenDue();
         _SendHeldPointerWhenDue();
         _DeliverOutbox();
         fConnection->Flush();
@@ -444,20 +473,23 @@ void X11Display::_EventLoop() {
     if (!fStopping && fConnection->HasFailed()) _ConnectionLost();
 }
 
-// Within two frames of the last pointer event a held one may fall due, so the wait has a
-// time-out then; the rest of the time it has none. A reply that another thread waits for on
-// this connection may bring events into the queue while this thread polls the socket; they are
-// handled at the latest when the time-out ends.
+// Within two frames of the last pointer event a held one may fall due, and while a shown window
+// wants the pointer anywhere its place is checked now and then, so the wait has a time-out then;
+// while no window wants it, it has none, and a program whose tools sleep is never woken by a
+// timer. A reply that another thread waits for on this connection may bring events into the
+// queue while this thread polls the socket; they are handled at the latest when the time-out ends.
 xcb_generic_event_t* X11Display::_NextEvent() {
     xcb_connection_t* c = fConnection->Raw();
     for (;;) {
         std::optional<std::chrono::steady_clock::time_point> deadline;
         {
             std::lock_guard<std::mutex> lock(fPointerLock);
+            const bool wanted = fPointerWanted.load() > 0;
             const auto due = fLastPointerSent + kHeldPointerDelay;
-            if (fPointerHeld || (fPointerWanted.load() > 0 && std::chrono::steady_clock::now() < due))
-                deadline = due;
-            fWaitsIndefinitely = !deadline;
+            if (fPointerHeld || (wanted && std::chrono::steady_clock::now() < due)) deadline = due;
+            if (_PointerWatched() && (!deadline || fPointerKnownAt + kPointerCheck < *deadline))
+                deadline = fPointerKnownAt + kPointerCheck;
+            fWaitsUntil = deadline.value_or(std::chrono::steady_clock::time_point::max());
         }
         if (!deadline) return xcb_wait_for_event(c);
         if (xcb_generic_event_t* event = xcb_poll_for_event(c)) return event;
@@ -480,6 +512,49 @@ void X11Display::_PointerMoved() {
         fPointerHeld = true;
 }
 
+std::optional<X11Display::PointerPlace> X11Display::_AskPointer() {
+    xcb_connection_t* c = fConnection->Raw();
+    Reply<xcb_query_pointer_reply_t> reply(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, fConnection->Root()), nullptr));
+    if (!reply) return std::nullopt;
+    fOnBareRoot = reply->child == XCB_WINDOW_NONE;
+    return PointerPlace{reply->root_x, reply->root_y, reply->mask};
+}
+
+// Whether the pointer's place must be checked now and then (see kPointerCheck). Over the bare
+// desktop it need not: every move there, a warp too, brings the root a motion or a crossing
+// event, once it has been seen that no other client takes the root's motion first.
+bool X11Display::_PointerWatched() const {
+    return fPointerWanted.load() > 0 && !(fOnBareRoot && fRootMotionTrusted);
+}
+
+// Whether the pointer went anywhere without raising raw motion (see kPointerCheck).
+void X11Display::_CheckPointerWhenDue() {
+    {
+        std::lock_guard<std::mutex> lock(fPointerLock);
+        const auto now = std::chrono::steady_clock::now();
+        if (!_PointerWatched() || now < fPointerKnownAt + kPointerCheck) return;
+        fPointerKnownAt = now;  // also when the query fails: the next check is as far off
+    }
+    // The round trip is made without the lock, which the windows' threads take.
+    std::optional<PointerPlace> place = _AskPointer();
+    std::lock_guard<std::mutex> lock(fPointerLock);
+    if (place) _PointerMovedTo(*place);
+}
+
+// The pointer stands at `place`, learnt without raw motion: a change of its place goes out as
+// one that raw motion reported would, paced the same way. A change of the keys' state alone
+// does not count (the keyboard's own events report that).
+void X11Display::_PointerMovedTo(PointerPlace place) {
+    fPointerKnownAt = std::chrono::steady_clock::now();
+    if (fPointerWanted.load() == 0) return;
+    if (!fPointerReset.load() && place.x == fLastPointerX && place.y == fLastPointerY) return;
+    if (fPointerReset.load() || fPointerKnownAt - fLastPointerSent >= kPointerFrame)
+        _SendPointer(place);
+    else
+        fPointerHeld = true;
+}
+
 void X11Display::_SendHeldPointerWhenDue() {
     std::lock_guard<std::mutex> lock(fPointerLock);
     if (fPointerHeld && std::chrono::steady_clock::now() >= fLastPointerSent + kHeldPointerDelay) _SendPointer();
@@ -490,20 +565,29 @@ void X11Display::FreshPointerWanted() {
     {
         std::lock_guard<std::mutex> lock(fPointerLock);
         fPointerHeld = true;
-        // Only an event thread that waits with no time-out must be told.
-        wake = fWaitsIndefinitely && std::this_thread::get_id() != fEventThreadId.load();
-        if (wake) fWaitsIndefinitely = false;
+        // Only an event thread that would not wake by itself by the time the event falls due
+        // must be told, and once.
+        const auto due =
+            std::max(std::chrono::steady_clock::now(), fLastPointerSent + kHeldPointerDelay);
+        wake = fWaitsUntil > due && std::this_thread::get_id() != fEventThreadId.load();
+        if (wake) fWaitsUntil = std::chrono::steady_clock::time_point::min();
     }
     if (wake) _WakeEventThread();
 }
 
 // A key or a button on one of the program's windows comes after the moves made before it (a
 // menu chooses with its keys where the pointer left it): a pointer event held, or due for
-// motion earlier in this batch, goes out first, at the place and state the input event gives.
+// motion earlier in this batch, or for a place the windows have not heard of (the pointer got
+// there without device motion), goes out first, at the place and state the input event gives.
 // The batch's own answer still follows, for a change the input made.
 void X11Display::_SendPointerBeforeInput(const xcb_key_press_event_t* input) {
     std::lock_guard<std::mutex> lock(fPointerLock);
-    if (fPointerMoved || fPointerHeld) _SendPointer(PointerPlace{input->root_x, input->root_y, input->state});
+    fPointerKnownAt = std::chrono::steady_clock::now();
+    fOnBareRoot = false;  // not known to be: the next check says
+    const bool elsewhere = fPointerWanted.load() > 0 &&
+                           (input->root_x != fLastPointerX || input->root_y != fLastPointerY);
+    if (fPointerMoved || fPointerHeld || elsewhere)
+        _SendPointer(PointerPlace{input->root_x, input->root_y, input->state});
 }
 
 // Tells the windows that want the pointer anywhere where it is, at `known` or else where the
@@ -516,14 +600,9 @@ void X11Display::_SendPointer(std::optional<PointerPlace> known) {
     bool changed = false;
     if (fPointerWanted.load() > 0) {
         if (fPointerReset.exchange(false)) fLastPointerX = fLastPointerY = -1;
-        place = known;
-        if (!place) {
-            xcb_connection_t* c = fConnection->Raw();
-            Reply<xcb_query_pointer_reply_t> reply(
-                xcb_query_pointer_reply(c, xcb_query_pointer(c, fConnection->Root()), nullptr));
-            if (reply) place = PointerPlace{reply->root_x, reply->root_y, reply->mask};
-        }
+        place = known ? known : _AskPointer();
         if (place) {
+            fPointerKnownAt = fLastPointerSent;
             changed = place->x != fLastPointerX || place->y != fLastPointerY || place->state != fLastPointerState;
             fLastPointerX = place->x;
             fLastPointerY = place->y;
@@ -608,6 +687,13 @@ void X11Display::_Dispatch(xcb_generic_event_t* event) {
 
 void X11Display::_RootEvent(xcb_generic_event_t* event) {
     const uint8_t type = event->response_type & ~0x80;
+    if (type == XCB_MOTION_NOTIFY || type == XCB_ENTER_NOTIFY || type == XCB_LEAVE_NOTIFY) {
+        // Selected while a window wants the pointer anywhere: the pointer moved over the bare
+        // desktop, or went in or out of it. The batch's query says where it is now.
+        fRootEventInBatch = fPointerMoved = true;
+        if (type == XCB_MOTION_NOTIFY) fRootMotionTrusted = true;
+        return;
+    }
     if (type == XCB_CONFIGURE_NOTIFY) {
         auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
         fConnection->SetScreenSize(configure->width, configure->height);
@@ -631,7 +717,7 @@ void X11Display::_DispatchGeneric(xcb_ge_generic_event_t* event) {
     if (event->extension != fConnection->XInputOpcode()) return;
     switch (event->event_type) {
     case XCB_INPUT_RAW_MOTION:
-        fPointerMoved = true;
+        fRawMotionInBatch = fPointerMoved = true;
         break;
     case XCB_INPUT_RAW_BUTTON_PRESS: {
         auto* raw = reinterpret_cast<xcb_input_raw_button_press_event_t*>(event);
@@ -657,17 +743,24 @@ void X11Display::_DispatchGeneric(xcb_ge_generic_event_t* event) {
     }
 }
 
+// Raw events carry no place: the pointer's is asked. A press acts where the pointer is, so the
+// windows that follow it hear of that place first (an eyedropper picks the colour there), also
+// when it got there without device motion, a warp just before the click.
 void X11Display::_RawButtonPress(uint8_t button, xcb_timestamp_t time) {
     if (is_wheel_button(button)) return;
-    xcb_connection_t* c = fConnection->Raw();
-    Reply<xcb_query_pointer_reply_t> reply(
-        xcb_query_pointer_reply(c, xcb_query_pointer(c, fConnection->Root()), nullptr));
-    if (!reply) return;
+    const std::optional<PointerPlace> place = _AskPointer();
+    if (!place) return;
+    {
+        std::lock_guard<std::mutex> lock(fPointerLock);
+        fPointerKnownAt = std::chrono::steady_clock::now();
+        const bool elsewhere = place->x != fLastPointerX || place->y != fLastPointerY;
+        if (fPointerWanted.load() > 0 && (fPointerHeld || elsewhere)) _SendPointer(*place);
+    }
     std::lock_guard<std::recursive_mutex> lock(fWindowsLock);
     // A press on a window that never takes the focus (the tray icon, a menu) leaves it alone.
     for (auto& [id, window] : fWindows)
-        if (window->KeepsFocusElsewhereAt(reply->root_x, reply->root_y)) return;
-    for (auto& [id, window] : fWindows) window->OnPressAnywhere(reply->root_x, reply->root_y, time);
+        if (window->KeepsFocusElsewhereAt(place->x, place->y)) return;
+    for (auto& [id, window] : fWindows) window->OnPressAnywhere(place->x, place->y, time);
 }
 
 void X11Display::_ConnectionLost() {

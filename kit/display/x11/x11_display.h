@@ -13,7 +13,10 @@
 // motion drives the pointer events of windows that want them anywhere on the screen (at most one
 // a frame of a 60 Hz screen, the latest position; no screen shows more), raw button
 // presses tell the floating tools that the user clicked elsewhere, raw key presses count as the
-// user's input for activation and the clipboard.
+// user's input for activation and the clipboard. A pointer moved without device motion (a warp,
+// an absolute XTest move) raises no raw event: while such windows are shown, the event thread
+// also asks where the pointer is a few frames after it last knew (except over the bare desktop,
+// whose own events tell), and before it reports a press.
 #pragma once
 
 #include <atomic>
@@ -147,6 +150,11 @@ private:
     std::atomic<bool> fPointerReset{false};
     void _WakeEventThread();
     bool fPointerMoved = false;       // event thread only: raw motion seen in this batch
+    // The bare desktop (the pointer over the root window itself) needs no checking (see
+    // _PointerWatched). Event thread only.
+    bool fOnBareRoot = false;         // where the last query found the pointer
+    bool fRootMotionTrusted = false;  // the root's motion events have been seen to reach us
+    bool fRawMotionInBatch = false, fRootEventInBatch = false;
     // Pointer events anywhere go out at most once a frame of the screen (see the top). Motion
     // within a frame of the last event is held; the next motion a frame or more after it sends
     // the position, and where none comes, the event thread sends it two frames after the last:
@@ -156,14 +164,22 @@ private:
     std::mutex fPointerLock;
     std::chrono::steady_clock::time_point fLastPointerSent{};
     bool fPointerHeld = false;
-    bool fWaitsIndefinitely = false;  // the event thread waits for the server with no time-out
+    // When the event thread last learned where the pointer is (a query, or an input event's place).
+    std::chrono::steady_clock::time_point fPointerKnownAt{};
+    // Until when the event thread waits for the server; the far future when with no time-out.
+    std::chrono::steady_clock::time_point fWaitsUntil =
+        std::chrono::steady_clock::time_point::max();
     int fLastPointerX = -1, fLastPointerY = -1;
     uint16_t fLastPointerState = 0;
     struct PointerPlace {
         int x, y;
         uint16_t state;
     };
+    bool _PointerWatched() const;  // event thread, fPointerLock held
     void _PointerMoved();
+    void _PointerMovedTo(PointerPlace place);  // event thread, fPointerLock held
+    std::optional<PointerPlace> _AskPointer();  // event thread: one QueryPointer
+    void _CheckPointerWhenDue();            // event thread
     void _SendPointer(std::optional<PointerPlace> known = std::nullopt);  // event thread, fPointerLock held
     void _SendPointerBeforeInput(const xcb_key_press_event_t* input);     // event thread
     void _SendHeldPointerWhenDue();         // event thread

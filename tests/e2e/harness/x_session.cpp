@@ -159,6 +159,10 @@ bool XSession::MovePointer(int x, int y) const {
                .status == 0;
 }
 
+bool XSession::WarpPointer(int x, int y) const {
+    return Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y)}).status == 0;
+}
+
 bool XSession::Click(int button) const {
     return Run({"xdotool", "click", std::to_string(button)}).status == 0;
 }

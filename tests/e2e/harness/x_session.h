@@ -72,6 +72,10 @@ public:
     // Moves the pointer to (x, y) as a mouse would: a warp alone (xdotool mousemove) produces no
     // device motion, so a one-pixel step there and back follows it. True when xdotool succeeded.
     bool MovePointer(int x, int y) const;
+    // Moves the pointer to (x, y) by a warp alone (xdotool mousemove: XWarpPointer), as keyboard
+    // pointer tools, a window manager's pointer warping or remote control move it: no device
+    // motion at all. True when xdotool succeeded.
+    bool WarpPointer(int x, int y) const;
     // Presses and releases X button `button` (1 left, 2 middle, 3 right, 4/5 the wheel) where
     // the pointer is, through the XTEST device; at (x, y) first when given.
     bool Click(int button = 1) const;

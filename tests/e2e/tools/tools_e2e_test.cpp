@@ -130,6 +130,71 @@ TEST_P(ToolsE2E, MagnifierShowsThePixelsUnderThePointerAndSleepsOnAClickElsewher
     EXPECT_TRUE(Hidden(*session, "Magnifier"));
 }
 
+// A pointer that jumps without any device motion (a warp: keyboard pointer tools, a window
+// manager's pointer warping, remote control) is followed as well as one the mouse moves: the
+// magnifier stands beside it, also flipped to the left of and above it near the bottom-right
+// corner, and shows what lies under it. The jumps go onto and off a window, over the bare
+// desktop, and within one window (no crossing event anywhere).
+TEST_P(ToolsE2E, MagnifierFollowsAPointerThatWasWarped) {
+    E2E_START_SESSION(session, .window_manager = GetParam());
+    ASSERT_TRUE(StartPrograms(*session));
+    ASSERT_TRUE(host->Send("level 5"));
+    ASSERT_TRUE(host->Send("wake mag"));
+    // Off the patch, moved as a mouse moves it, so the magnifier first stands somewhere else.
+    ASSERT_TRUE(session->MovePointer(150, 150));
+    ASSERT_TRUE(ShownAt(*session, "Magnifier", 170, 170)) << host->Output();
+    struct Case {
+        int x, y;       // where the pointer is warped to
+        int left, top;  // where the 101 by 101 magnifier then stands
+    } cases[] = {
+        {kPatchX, kPatchY, kPatchX + 20, kPatchY + 20},
+        {kPatchX + 50, kPatchY + 20, kPatchX + 70, kPatchY + 40},  // within the patch's window
+        {600, 500, 620, 520},
+        {1000, 740, 1000 - 100 - 20, 740 - 100 - 20},  // the session's screen is 1024 by 768
+        {kPatchX, kPatchY, kPatchX + 20, kPatchY + 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "warped to " << c.x << "," << c.y);
+        ASSERT_TRUE(session->WarpPointer(c.x, c.y));
+        EXPECT_TRUE(ShownAt(*session, "Magnifier", c.left, c.top)) << host->Output();
+        if (c.x != kPatchX || c.y != kPatchY) continue;
+        EXPECT_TRUE(WaitFor([&] {
+            std::optional<RootImage> image = session->probe().GrabRoot();
+            return image && image->At(c.left + 50, c.top + 50) == 0x1a2b3cu;
+        })) << "the magnifier shows the patch under the pointer";
+    }
+}
+
+// The eyedropper copies the colour under the pointer at the click, also when the pointer was
+// warped onto the patch just before it (the click comes at once, or once the eyedropper stands
+// beside the pointer there), after it last stood over another colour.
+TEST_P(ToolsE2E, EyedropperCopiesTheColourWhereAWarpedPointerClicks) {
+    E2E_START_SESSION(session, .window_manager = GetParam());
+    ASSERT_TRUE(StartPrograms(*session));
+    ASSERT_TRUE(host->Send("hex 0"));
+    const int slack = GetParam() == WindowManager::kI3 ? 4 : 0;
+    int sleeps = 0;
+    for (const bool clickAtOnce : {true, false}) {
+        SCOPED_TRACE(clickAtOnce ? "click at once" : "click once the eyedropper followed");
+        ASSERT_TRUE(host->Send("wake eye"));
+        ASSERT_TRUE(session->MovePointer(150, 150));
+        ASSERT_TRUE(ShownAt(*session, "Eyedropper", 150 + 17, 150 + 17, slack)) << host->Output();
+        if (clickAtOnce) {
+            const std::string x = std::to_string(kPatchX), y = std::to_string(kPatchY);
+            ASSERT_EQ(session->Run({"xdotool", "mousemove", x, y, "click", "1"}).status, 0);
+        } else {
+            ASSERT_TRUE(session->WarpPointer(kPatchX, kPatchY));
+            ASSERT_TRUE(ShownAt(*session, "Eyedropper", kPatchX + 17, kPatchY + 17))
+                << host->Output();
+            ASSERT_TRUE(session->Click());
+        }
+        ++sleeps;
+        ASSERT_TRUE(WaitFor([&] { return host->CountLines("closed eyedropper") == sleeps; }))
+            << host->Output();
+        EXPECT_EQ(Clipboard(*session), "26 43 60") << host->Output();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ToolsE2E,
                          testing::Values(WindowManager::kOpenbox, WindowManager::kI3),
                          [](const testing::TestParamInfo<WindowManager>& info) {

@@ -73,6 +73,32 @@ TEST(X11Input, AViewThatAskedGetsThePointerAnywhereOnTheScreen) {
     EXPECT_TRUE(program.WaitForLine("pointer Main 700 500")) << program.Output();
 }
 
+// A pointer moved without device motion (a warp) is heard too, wherever it went: over the bare
+// desktop, into the window and within it; and a press right after a warp comes after the
+// pointer event for the place it went to.
+TEST(X11Input, AViewThatAskedHearsAPointerThatWasWarped) {
+    E2E_START_SESSION(session, .window_manager = WindowManager::kNone, .tray = false);
+    ProgramUnderTest program(*session, InputFixture::Argv(",pointer"));
+    ASSERT_TRUE(program.WaitForLine("ready")) << program.Output();
+    ASSERT_TRUE(session->MovePointer(900, 700));
+    ASSERT_TRUE(program.WaitForLine("pointer Main 900 700")) << program.Output();
+    // Over the bare desktop, then into the window (100 to 299, 100 to 249) and within it.
+    const std::pair<int, int> places[] = {{600, 500}, {1023, 767}, {0, 0},
+                                          {120, 130}, {250, 200}, {150, 160}};
+    for (auto [x, y] : places) {
+        ASSERT_TRUE(session->WarpPointer(x, y));
+        const std::string line = "pointer Main " + std::to_string(x) + " " + std::to_string(y);
+        EXPECT_TRUE(program.WaitForLine(line)) << program.Output();
+    }
+    ASSERT_EQ(session->Run({"xdotool", "mousemove", "170", "190", "click", "1"}).status, 0);
+    ASSERT_TRUE(program.WaitForLine("down Main 70 90 1 1")) << program.Output();
+    const std::string output = program.Output();
+    const size_t move = output.rfind("pointer Main ", output.find("down Main 70 90 1 1\n"));
+    ASSERT_NE(move, std::string::npos) << output;
+    EXPECT_EQ(output.substr(move, output.find('\n', move) - move), "pointer Main 170 190")
+        << output;
+}
+
 // Moves are paced (one event a frame), yet a key pressed right after a move comes after the
 // move's event: a view hears the pointer where it was when the key went down.
 TEST(X11Input, AKeyRightAfterAMoveComesAfterTheMovesPointerEvent) {
