@@ -1,7 +1,8 @@
 # Drives CMake. Every target first installs the Debian packages it needs.
 #   make run      build and start the program (on DISPLAY, or inside a private X server)
-#   make test     build and run every test: plain (g++), ASan+UBSan (clang), TSan (clang); the
-#                 sanitizer builds run the end-to-end tests too, on programs built with the sanitizer
+#   make test     check that the kit's layers point one way (scripts/check-layers), then build and
+#                 run every test: plain (g++), ASan+UBSan (clang), TSan (clang); the sanitizer
+#                 builds run the end-to-end tests too, on programs built with the sanitizer
 #   make bench    Release benchmarks, results in build/bench/results.json
 #   make install  PREFIX=/usr/local DESTDIR=
 
@@ -10,7 +11,7 @@ PREFIX  ?= /usr/local
 DESTDIR ?=
 CMAKE_COMMON = -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
-.PHONY: all deps deps-desktop build run test test-plain test-asan test-tsan bench install uninstall clean
+.PHONY: all deps deps-desktop build run check-layers test test-plain test-asan test-tsan bench install uninstall clean
 
 all: build
 
@@ -27,7 +28,10 @@ build: deps
 run: deps-desktop build
 	scripts/run build/default
 
-test: deps-desktop test-plain test-asan test-tsan
+check-layers:
+	@scripts/check-layers
+
+test: check-layers deps-desktop test-plain test-asan test-tsan
 	@echo "All test runs passed."
 
 test-plain: build

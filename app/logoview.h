@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "kit/app/message_runner.h"
-#include "kit/interface/bitmap.h"
+#include "kit/graphics/bitmap.h"
 #include "kit/interface/view.h"
 #include "kit/storage/path.h"
 

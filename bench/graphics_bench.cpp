@@ -2,8 +2,8 @@
 // 201 x 201 view ten times a second and on every pointer move, clipped to the view inset by one.
 #include <benchmark/benchmark.h>
 
-#include "kit/interface/bitmap.h"
-#include "kit/interface/painter.h"
+#include "kit/graphics/bitmap.h"
+#include "kit/graphics/painter.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "kit/display/headless/headless_display.h"
-#include "kit/interface/bitmap.h"
+#include "kit/graphics/bitmap.h"
 #include "kit/interface/screen.h"
 #include "kit/interface/view.h"
 #include "kit/interface/window.h"

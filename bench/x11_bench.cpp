@@ -12,7 +12,7 @@
 #include "kit/display/x11/x11_connection.h"
 #include "kit/display/x11/x11_display.h"
 #include "kit/display/x11/x11_screen_reader.h"
-#include "kit/interface/bitmap.h"
+#include "kit/graphics/bitmap.h"
 
 namespace {
 

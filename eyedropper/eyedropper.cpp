@@ -7,8 +7,8 @@
 #include "app/spyglint_messages.h"
 #include "kit/app/clipboard.h"
 #include "kit/app/message.h"
-#include "kit/interface/bitmap.h"
-#include "kit/interface/font.h"
+#include "kit/graphics/bitmap.h"
+#include "kit/graphics/font.h"
 #include "kit/interface/screen.h"
 #include "kit/support/type_constants.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kit/interface/color_utils.h"
+#include "kit/graphics/color_utils.h"
 #include "layout/y_layout_view.h"
 
 YBorderLayout::YBorderLayout(int margin) : YBorderLayout(margin, margin, margin, margin) {}

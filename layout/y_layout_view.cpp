@@ -2,7 +2,7 @@
 
 #include <typeinfo>
 
-#include "kit/interface/color_utils.h"
+#include "kit/graphics/color_utils.h"
 #include "kit/interface/screen.h"
 #include "kit/interface/text_control.h"
 #include "kit/interface/text_view.h"

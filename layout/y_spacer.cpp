@@ -1,6 +1,6 @@
 #include "layout/y_spacer.h"
 
-#include "kit/interface/color_utils.h"
+#include "kit/graphics/color_utils.h"
 
 YSeparator::YSeparator(BRect frame, const char* name, int32 orientation, float offset,
                        uint32 resizingMode)

@@ -9,9 +9,9 @@
 #include "kit/app/app_defs.h"
 #include "kit/app/message.h"
 #include "kit/app/message_runner.h"
-#include "kit/interface/bitmap.h"
-#include "kit/interface/pixel_rules.h"
-#include "kit/interface/region.h"
+#include "kit/graphics/bitmap.h"
+#include "kit/graphics/pixel_rules.h"
+#include "kit/graphics/region.h"
 #include "kit/interface/screen.h"
 
 // --- MagnifyView

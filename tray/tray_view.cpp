@@ -8,7 +8,7 @@
 #include "kit/app/app_defs.h"
 #include "kit/app/message.h"
 #include "kit/deskbar/deskbar.h"
-#include "kit/interface/bitmap.h"
+#include "kit/graphics/bitmap.h"
 #include "kit/interface/menu_item.h"
 #include "kit/interface/window.h"
 #include "kit/support/string.h"

@@ -8,8 +8,8 @@
 #include "kit/app/message_runner.h"
 #include "kit/app/messenger.h"
 #include "kit/display/display.h"
-#include "kit/interface/bitmap.h"
-#include "kit/interface/color_utils.h"
+#include "kit/graphics/bitmap.h"
+#include "kit/graphics/color_utils.h"
 #include "kit/interface/view.h"
 
 namespace {

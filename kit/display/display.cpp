@@ -1,13 +1,17 @@
-// Choosing and opening the process's display, and the event port that windows receive through.
+// Choosing and opening the process's display, the event port that windows receive through, and
+// what the loss of the windowing system means for the process.
 #include "kit/display/display.h"
 
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
+#include "kit/app/application.h"
 #include "kit/app/clipboard_backend.h"
 #include "kit/app/message.h"
 #include "kit/display/headless/headless_display.h"
@@ -28,6 +32,9 @@ void WindowEventPort::Close() {
 }
 
 namespace {
+
+// How long the application gets to quit its windows after the display went away.
+constexpr int kQuitGraceSeconds = 5;
 
 // The one display of the process, made on first use and closed at exit, after everything that
 // was made later (windows end before it).
@@ -91,5 +98,26 @@ HeadlessDisplay& Display::InstallHeadless(const HeadlessOptions& options) {
 }
 
 HeadlessDisplay& Display::InstallHeadless() { return InstallHeadless(HeadlessOptions()); }
+
+void Display::ConnectionLost(void (*beforeExit)()) {
+    static void (*runBeforeExit)() = nullptr;
+    runBeforeExit = beforeExit;
+    std::atexit([] {
+        if (runBeforeExit) runBeforeExit();
+        std::fflush(nullptr);
+        _exit(1);
+    });
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::seconds(kQuitGraceSeconds));
+        std::fflush(nullptr);
+        _exit(1);
+    }).detach();
+    if (be_app_messenger.LockTarget()) {
+        be_app->Quit();
+    } else {
+        std::fflush(nullptr);
+        _exit(1);
+    }
+}
 
 }  // namespace kit

@@ -45,7 +45,7 @@
 #include <mutex>
 #include <string>
 
-#include "kit/interface/interface_defs.h"
+#include "kit/graphics/interface_defs.h"
 #include "kit/support/rect.h"
 
 class BBitmap;
@@ -173,6 +173,12 @@ public:
     // that is the headless one, and aborts otherwise.
     static HeadlessDisplay& InstallHeadless(const HeadlessOptions& options);
     static HeadlessDisplay& InstallHeadless();
+    // What a native display calls, once, when it has lost its windowing system: the program
+    // cannot go on unseen. The application is asked to quit; whatever ends the process from then
+    // on ends it with status 1, and it ends within a few seconds even when a window does not
+    // answer, at once when there is no application. `beforeExit` runs on that way out (the
+    // display joins its threads there, as its destructor, which the exit skips, would have).
+    static void ConnectionLost(void (*beforeExit)());
 
     virtual const char* Name() const = 0;
 
@@ -202,6 +208,8 @@ public:
 
 }  // namespace kit
 
-// The native display of this build (kit/display/x11, or the stand-in of kit/display/no_native).
-// Null when none can be opened; `whyNot` then receives one line naming the cause.
+// The native display of this build (kit/display/x11, or the stand-in of kit/display/no_native),
+// defined beside the native library and linked into programs by `kit` (see kit/CMakeLists.txt):
+// the seam calls it without linking what is above it. Null when none can be opened; `whyNot`
+// then receives one line naming the cause.
 std::unique_ptr<kit::Display> open_native_display(std::string* whyNot);

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "kit/app/message.h"
-#include "kit/interface/color_utils.h"
+#include "kit/graphics/color_utils.h"
 #include "kit/interface/window.h"
 
 namespace kit {

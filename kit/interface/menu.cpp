@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "kit/app/message.h"
-#include "kit/interface/color_utils.h"
+#include "kit/graphics/color_utils.h"
 #include "kit/interface/menu_item.h"
 #include "kit/interface/window.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "kit/app/message.h"
-#include "kit/interface/color_utils.h"
+#include "kit/graphics/color_utils.h"
 #include "kit/interface/menu.h"
 
 BMenuItem::BMenuItem(const char* label, BMessage* message, char shortcut, uint32 modifiers)

@@ -1,7 +1,7 @@
 #include "kit/interface/screen.h"
 
 #include "kit/display/display.h"
-#include "kit/interface/bitmap.h"
+#include "kit/graphics/bitmap.h"
 
 BScreen::BScreen(screen_id id) : fValid(id == B_MAIN_SCREEN_ID) {}
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "kit/app/message.h"
-#include "kit/interface/color_utils.h"
+#include "kit/graphics/color_utils.h"
 
 namespace {
 // The thumb's half width; the bar is inset by it and one pixel more, so that a thumb at either

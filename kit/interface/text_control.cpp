@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kit/interface/color_utils.h"
+#include "kit/graphics/color_utils.h"
 #include "kit/interface/text_view.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kit/interface/color_utils.h"
+#include "kit/graphics/color_utils.h"
 #include "kit/interface/control.h"
 
 BTextView::BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode,

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "kit/app/handler.h"
-#include "kit/interface/font.h"
-#include "kit/interface/graphics_defs.h"
+#include "kit/graphics/font.h"
+#include "kit/graphics/graphics_defs.h"
+#include "kit/graphics/region.h"
 #include "kit/interface/interface_defs.h"
-#include "kit/interface/region.h"
 #include "kit/support/rect.h"
 #include "kit/support/rgb_color.h"
 

@@ -1,6 +1,6 @@
 // BView's drawing: the view's drawing state handed to its window's painter before each call,
 // with the clipping the window allows it at that moment.
-#include "kit/interface/painter.h"
+#include "kit/graphics/painter.h"
 #include "kit/interface/view.h"
 #include "kit/interface/window.h"
 

@@ -31,8 +31,8 @@
 
 #include "kit/app/looper.h"
 #include "kit/display/display.h"
+#include "kit/graphics/region.h"
 #include "kit/interface/interface_defs.h"
-#include "kit/interface/region.h"
 #include "kit/support/rect.h"
 #include "kit/support/string.h"
 

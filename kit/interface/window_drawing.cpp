@@ -5,8 +5,8 @@
 
 #include "kit/app/message.h"
 #include "kit/app/messenger.h"
-#include "kit/interface/bitmap.h"
-#include "kit/interface/painter.h"
+#include "kit/graphics/bitmap.h"
+#include "kit/graphics/painter.h"
 #include "kit/interface/view.h"
 #include "kit/interface/window.h"
 #include "kit/support/thread.h"

@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "kit/interface/bitmap.h"
+#include "kit/graphics/bitmap.h"
 
 namespace {
 

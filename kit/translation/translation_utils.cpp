@@ -1,7 +1,7 @@
 // Picture files for the program's views: decoding is the PNG codec's.
 #include "kit/translation/translation_utils.h"
 
-#include "kit/interface/bitmap.h"
+#include "kit/graphics/bitmap.h"
 #include "kit/translation/png_codec.h"
 
 BBitmap* BTranslationUtils::GetBitmapFile(const char* path, void* /*roster*/) {

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/interface/bitmap.h"
+#include "kit/graphics/bitmap.h"
 #include "kit/interface/window.h"
 #include "kit/storage/path.h"
 #include "kit/support/rgb_color.h"

@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "app/fire_up.h"
-#include "kit/interface/bitmap.h"
-#include "kit/storage/app_file_info.h"
+#include "kit/app/app_file_info.h"
+#include "kit/graphics/bitmap.h"
 #include "kit/storage/file.h"
 #include "kit/support/data_io.h"
 #include "kit/translation/png_codec.h"

@@ -1,7 +1,7 @@
 #include "tests/layout/layout_fixtures.h"
 
 #include "kit/display/display.h"
-#include "kit/interface/bitmap.h"
+#include "kit/graphics/bitmap.h"
 
 namespace layout_testing {
 

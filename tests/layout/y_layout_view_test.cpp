@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/app/app_defs.h"
-#include "kit/interface/color_utils.h"
+#include "kit/graphics/color_utils.h"
 #include "kit/interface/text_control.h"
 #include "kit/interface/text_view.h"
 #include "layout/y_border_layout.h"

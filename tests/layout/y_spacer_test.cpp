@@ -1,7 +1,7 @@
 // The separator: its preferred size, its colour, and the engraved line's exact pixels.
 #include <gtest/gtest.h>
 
-#include "kit/interface/color_utils.h"
+#include "kit/graphics/color_utils.h"
 #include "layout/y_spacer.h"
 #include "tests/layout/layout_fixtures.h"
 

@@ -15,7 +15,7 @@
 #include "app/spyglint_messages.h"
 #include "kit/app/looper.h"
 #include "kit/app/message.h"
-#include "kit/interface/bitmap.h"
+#include "kit/graphics/bitmap.h"
 #include "kit/interface/view.h"
 #include "kit/interface/window.h"
 #include "kit/translation/png_codec.h"

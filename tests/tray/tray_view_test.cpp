@@ -15,7 +15,7 @@
 #include "kit/app/message.h"
 #include "kit/app/message_filter.h"
 #include "kit/deskbar/deskbar.h"
-#include "kit/interface/bitmap.h"
+#include "kit/graphics/bitmap.h"
 #include "kit/interface/menu_item.h"
 #include "kit/interface/window.h"
 #include "kit/interface/window_registry.h"

@@ -8,7 +8,7 @@
 #include "kit/app/app_defs.h"
 #include "kit/app/message.h"
 #include "kit/display/headless/headless_state.h"
-#include "kit/interface/bitmap.h"
+#include "kit/graphics/bitmap.h"
 
 namespace kit {
 

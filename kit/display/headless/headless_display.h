@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "kit/display/display.h"
-#include "kit/interface/pixel_rules.h"
+#include "kit/graphics/pixel_rules.h"
 #include "kit/support/rgb_color.h"
 #include "kit/support/string.h"
 

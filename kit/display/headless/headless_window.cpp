@@ -6,8 +6,8 @@
 
 #include "kit/display/headless/headless_display.h"
 #include "kit/display/headless/headless_state.h"
-#include "kit/interface/bitmap.h"
-#include "kit/interface/pixel_rules.h"
+#include "kit/graphics/bitmap.h"
+#include "kit/graphics/pixel_rules.h"
 
 namespace kit {
 

@@ -12,20 +12,16 @@
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xinput.h>
 
-#include "kit/app/application.h"
 #include "kit/app/clipboard_backend.h"
 #include "kit/app/message.h"
 #include "kit/display/x11/x11_clipboard.h"
 #include "kit/display/x11/x11_window.h"
 #include "kit/display/x11/x11_xkb.h"
-#include "kit/interface/interface_defs.h"
+#include "kit/graphics/interface_defs.h"
 
 namespace kit::x11 {
 
 namespace {
-
-// How long the application gets to quit its windows after the server went away.
-constexpr int kQuitGraceSeconds = 5;
 
 // The shortest time between two pointer events anywhere: one frame of a 60 Hz screen. A held
 // one goes out two frames after the last at the latest.
@@ -773,28 +769,14 @@ void X11Display::_ConnectionLost() {
         std::lock_guard<std::mutex> lock(fTimeLock);
         fTimeChanged.notify_all();
     }
-    // The program cannot go on unseen: whatever ends it now ends with a failure status, and it
-    // ends within a few seconds even when a window does not answer.
-    // The event thread (this one) has ended its loop by the time the exit runs; it is joined
-    // first, as the display's destructor, which the _exit skips, would have done.
+    // The display front decides what the loss means for the process. The event thread (this
+    // one) has ended its loop by the time the process exits; it is joined first, as the
+    // display's destructor, which that exit skips, would have done.
     static X11Display* lost = this;
-    std::atexit([] {
+    Display::ConnectionLost([] {
         if (lost->fEventThread.joinable() && lost->fEventThread.get_id() != std::this_thread::get_id())
             lost->fEventThread.join();
-        fflush(nullptr);
-        _exit(1);
     });
-    std::thread([] {
-        std::this_thread::sleep_for(std::chrono::seconds(kQuitGraceSeconds));
-        fflush(nullptr);
-        _exit(1);
-    }).detach();
-    if (be_app_messenger.LockTarget()) {
-        be_app->Quit();
-    } else {
-        fflush(nullptr);
-        _exit(1);
-    }
 }
 
 }  // namespace kit::x11

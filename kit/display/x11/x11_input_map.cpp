@@ -1,6 +1,6 @@
 #include "kit/display/x11/x11_input_map.h"
 
-#include "kit/interface/interface_defs.h"
+#include "kit/graphics/interface_defs.h"
 
 namespace kit::x11 {
 

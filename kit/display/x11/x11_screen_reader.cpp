@@ -6,7 +6,7 @@
 #include <xcb/damage.h>
 
 #include "kit/display/x11/x11_connection.h"
-#include "kit/interface/bitmap.h"
+#include "kit/graphics/bitmap.h"
 
 namespace kit::x11 {
 

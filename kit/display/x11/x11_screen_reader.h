@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "kit/display/x11/x11_shm_segment.h"
-#include "kit/interface/pixel_rules.h"
+#include "kit/graphics/pixel_rules.h"
 #include "kit/support/rect.h"
 #include "kit/support/support_defs.h"
 

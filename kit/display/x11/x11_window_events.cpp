@@ -7,7 +7,7 @@
 #include "kit/display/x11/x11_display.h"
 #include "kit/display/x11/x11_focus.h"
 #include "kit/display/x11/x11_window.h"
-#include "kit/interface/interface_defs.h"
+#include "kit/graphics/interface_defs.h"
 
 namespace kit::x11 {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kit/display/x11/x11_connection.h"
-#include "kit/interface/bitmap.h"
+#include "kit/graphics/bitmap.h"
 #include "kit/translation/png_codec.h"
 
 namespace kit::x11 {

@@ -5,8 +5,8 @@
 
 #include "kit/display/x11/x11_display.h"
 #include "kit/display/x11/x11_window.h"
-#include "kit/interface/bitmap.h"
-#include "kit/interface/pixel_rules.h"
+#include "kit/graphics/bitmap.h"
+#include "kit/graphics/pixel_rules.h"
 
 namespace kit::x11 {
 

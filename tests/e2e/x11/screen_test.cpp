@@ -9,7 +9,7 @@
 #include "kit/display/x11/x11_connection.h"
 #include "kit/display/x11/x11_display.h"
 #include "kit/display/x11/x11_screen_reader.h"
-#include "kit/interface/bitmap.h"
+#include "kit/graphics/bitmap.h"
 #include "tests/e2e/x11/x11_e2e.h"
 
 namespace e2e {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "kit/interface/bitmap.h"
+#include "kit/graphics/bitmap.h"
 #include "kit/translation/png_codec.h"
 
 #include "tests/e2e/x11/x11_e2e.h"

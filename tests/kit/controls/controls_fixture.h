@@ -12,7 +12,7 @@
 #include "kit/app/invoker.h"
 #include "kit/app/looper.h"
 #include "kit/app/message.h"
-#include "kit/interface/bitmap.h"
+#include "kit/graphics/bitmap.h"
 #include "kit/interface/view.h"
 #include "kit/interface/window.h"
 #include "tests/support/headless.h"

@@ -19,7 +19,7 @@
 #include "kit/deskbar/deskbar.h"
 #include "kit/deskbar/local_tray_items.h"
 #include "kit/deskbar/tray_item_command.h"
-#include "kit/interface/bitmap.h"
+#include "kit/graphics/bitmap.h"
 #include "kit/interface/view.h"
 #include "kit/interface/window.h"
 #include "kit/storage/entry_ref.h"

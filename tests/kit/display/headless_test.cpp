@@ -10,7 +10,7 @@
 #include "kit/app/clipboard_backend.h"
 #include "kit/app/message.h"
 #include "kit/display/headless/headless_display.h"
-#include "kit/interface/bitmap.h"
+#include "kit/graphics/bitmap.h"
 #include "kit/interface/screen.h"
 #include "kit/interface/view.h"
 #include "kit/interface/window.h"

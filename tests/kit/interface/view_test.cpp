@@ -8,7 +8,7 @@
 #include "kit/app/message.h"
 #include "kit/app/message_runner.h"
 #include "kit/app/messenger.h"
-#include "kit/interface/bitmap.h"
+#include "kit/graphics/bitmap.h"
 #include "kit/interface/view.h"
 #include "kit/interface/window.h"
 #include "kit/support/thread.h"

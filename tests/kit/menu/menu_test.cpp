@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "kit/app/message.h"
-#include "kit/interface/bitmap.h"
-#include "kit/interface/color_utils.h"
+#include "kit/graphics/bitmap.h"
+#include "kit/graphics/color_utils.h"
 #include "kit/interface/menu_item.h"
 #include "kit/interface/pop_up_menu.h"
 #include "kit/interface/view.h"

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "kit/interface/bitmap.h"
+#include "kit/graphics/bitmap.h"
 #include "kit/translation/translation_utils.h"
 
 inline std::ostream& operator<<(std::ostream& out, const rgb_color& c) {

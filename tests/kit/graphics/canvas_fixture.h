@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "kit/interface/bitmap.h"
-#include "kit/interface/painter.h"
+#include "kit/graphics/bitmap.h"
+#include "kit/graphics/painter.h"
 
 inline std::ostream& operator<<(std::ostream& out, const rgb_color& c) {
     return out << "(" << int(c.red) << ", " << int(c.green) << ", " << int(c.blue) << ", "

@@ -1,4 +1,4 @@
-#include "kit/interface/bitmap.h"
+#include "kit/graphics/bitmap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kit/storage/app_file_info.h"
+#include "kit/app/app_file_info.h"
 
 #include <elf.h>
 

@@ -1,5 +1,5 @@
 // Pixel storage for BBitmap: size by the coordinate rule, rows padded unless contiguous.
-#include "kit/interface/bitmap.h"
+#include "kit/graphics/bitmap.h"
 
 #include <cstdlib>
 #include <cstring>

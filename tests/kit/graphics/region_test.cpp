@@ -1,4 +1,4 @@
-#include "kit/interface/region.h"
+#include "kit/graphics/region.h"
 
 #include <gtest/gtest.h>
 

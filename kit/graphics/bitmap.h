@@ -12,8 +12,8 @@
 
 #include <memory>
 
-#include "kit/interface/graphics_defs.h"
-#include "kit/interface/pixel_rules.h"
+#include "kit/graphics/graphics_defs.h"
+#include "kit/graphics/pixel_rules.h"
 #include "kit/support/rect.h"
 #include "kit/support/rgb_color.h"
 #include "kit/support/support_defs.h"

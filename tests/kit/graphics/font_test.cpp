@@ -1,4 +1,4 @@
-#include "kit/interface/font.h"
+#include "kit/graphics/font.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "canvas_fixture.h"
-#include "kit/interface/painter.h"
+#include "kit/graphics/painter.h"
 
 // These tests run with the pinned DejaVu configuration (tests/fonts/fonts.conf).
 

@@ -1,4 +1,4 @@
-#include "kit/interface/color_utils.h"
+#include "kit/graphics/color_utils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The FontBook: fontconfig matching, FreeType faces per file and size, and rendered glyphs.
-#include "kit/interface/font_book.h"
+#include "kit/graphics/font_book.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>

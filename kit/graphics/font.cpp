@@ -1,10 +1,10 @@
 // BFont's value operations; faces, widths and heights come from the FontBook.
-#include "kit/interface/font.h"
+#include "kit/graphics/font.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "kit/interface/font_book.h"
+#include "kit/graphics/font_book.h"
 
 const BFont* kit_plain_font() {
     static const BFont* font = FontBook::Default().NewSystemFont(FontBook::SystemFont::kPlain);

@@ -1,5 +1,5 @@
 // Tints and the interface's standard colours.
-#include "kit/interface/color_utils.h"
+#include "kit/graphics/color_utils.h"
 
 #include <algorithm>
 #include <cmath>

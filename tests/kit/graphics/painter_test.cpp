@@ -1,11 +1,11 @@
-#include "kit/interface/painter.h"
+#include "kit/graphics/painter.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <vector>
 
-#include "kit/interface/bitmap.h"
+#include "kit/graphics/bitmap.h"
 #include "canvas_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // BRegion's set operations: a sweep over horizontal bands. Each band between two
 // consecutive rectangle edges holds the same column intervals all the way down, so the two
 // operands' intervals are combined band by band, and equal neighbouring bands are merged.
-#include "kit/interface/region.h"
+#include "kit/graphics/region.h"
 
 #include <algorithm>
 

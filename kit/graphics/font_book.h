@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "kit/interface/font.h"
+#include "kit/graphics/font.h"
 #include "kit/support/support_defs.h"
 
 // A rendered glyph: coverage rows (0 none, 255 full) of width x height bytes. Column i lands

@@ -44,9 +44,9 @@
 
 #include <vector>
 
-#include "kit/interface/font.h"
-#include "kit/interface/graphics_defs.h"
-#include "kit/interface/region.h"
+#include "kit/graphics/font.h"
+#include "kit/graphics/graphics_defs.h"
+#include "kit/graphics/region.h"
 #include "kit/support/point.h"
 #include "kit/support/rect.h"
 #include "kit/support/rgb_color.h"

@@ -1,14 +1,14 @@
 // The rasterizer: every shape becomes spans of target pixels, clipped by the clipping
 // rectangles, and each pixel of a span goes through the drawing mode once.
-#include "kit/interface/painter.h"
+#include "kit/graphics/painter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "kit/interface/bitmap.h"
-#include "kit/interface/font_book.h"
+#include "kit/graphics/bitmap.h"
+#include "kit/graphics/font_book.h"
 
 struct painter_internal::Span {
     int32 y;

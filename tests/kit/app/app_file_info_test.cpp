@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/app/app_file_info.h"
 #include "kit/app/message.h"
-#include "kit/storage/app_file_info.h"
 #include "kit/storage/file.h"
 #include "kit/support/data_io.h"
 #include "tests/kit/storage/storage_fixtures.h"

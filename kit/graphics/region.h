@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "kit/interface/pixel_rules.h"
+#include "kit/graphics/pixel_rules.h"
 #include "kit/support/point.h"
 #include "kit/support/rect.h"
 #include "kit/support/support_defs.h"
