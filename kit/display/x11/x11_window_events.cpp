@@ -305,7 +305,8 @@ void X11Window::_PostDockChanged() {
     std::optional<BRect> slot;
     if (fDocked)
         slot = BRect(float(-fContentOffset.x), float(-fContentOffset.y),
-                     float(fSlotWidth - fContentOffset.x - 1), float(fSlotHeight - fContentOffset.y - 1));
+                     float(fSlotWidth - fContentOffset.x - 1),
+                     float(fSlotHeight - fContentOffset.y - 1));
     _Post(make_dock_changed_event(fDocked, slot).release());
 }
 
@@ -323,7 +324,8 @@ void X11Window::_UpdatePosition(Point windowOrigin) {
     }
     if (content == fReported) return;
     fReported = content;
-    std::unique_ptr<BMessage> moved = make_moved_event(BPoint(float(content.x), float(content.y)), system_time());
+    std::unique_ptr<BMessage> moved =
+        make_moved_event(BPoint(float(content.x), float(content.y)), system_time());
     // The kit already stands where it asked to be; its report waits for the fresh pointer event
     // the display sends within two frames.
     if (fRequested && content == *fRequested && fFreshPointerWish.load()) {

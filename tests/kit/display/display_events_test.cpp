@@ -22,7 +22,8 @@ TEST(DisplayEvents, MouseEventsCarryTheDocumentedFields) {
     EXPECT_EQ(down->GetInt64("when", 0), 77);
     EXPECT_EQ(down->GetInt32("clicks", 0), 2);
 
-    std::unique_ptr<BMessage> up = make_mouse_event(B_MOUSE_UP, BPoint(1, 2), BPoint(5, 6), 0, 0, 9);
+    std::unique_ptr<BMessage> up =
+        make_mouse_event(B_MOUSE_UP, BPoint(1, 2), BPoint(5, 6), 0, 0, 9);
     EXPECT_EQ(up->what, uint32(B_MOUSE_UP));
     EXPECT_EQ(up->GetPoint("screen_where", BPoint()), BPoint(5, 6));
     EXPECT_FALSE(up->HasInt32("clicks"));  // only a press is a click
