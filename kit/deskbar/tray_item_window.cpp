@@ -8,6 +8,7 @@
 #include "kit/app/message_runner.h"
 #include "kit/app/messenger.h"
 #include "kit/display/display.h"
+#include "kit/display/display_events.h"
 #include "kit/graphics/bitmap.h"
 #include "kit/graphics/color_utils.h"
 #include "kit/interface/view.h"
@@ -94,12 +95,12 @@ void TrayItemWindow::FrameMoved(BPoint) {
 }
 
 void TrayItemWindow::_DockChanged(const BMessage& message) {
-    const bool docked = message.GetBool("docked", false);
+    const bool docked = message.GetBool(kit::event_field::kDocked, false);
     fDocked = docked;
     if (docked) {
         // The slot's margins are the window's own pixels, not the tray's: the ring goes round
         // the slot.
-        if (message.FindRect("slot", &fSlot) != B_OK) fSlot = BRect();
+        if (message.FindRect(kit::event_field::kSlot, &fSlot) != B_OK) fSlot = BRect();
         fHasDocked = true;
         _FollowTrayBackground();
         fLookAgain = std::make_unique<BMessageRunner>(BMessenger(this), BMessage(kMsgLookAgain),

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kit/app/message.h"
+#include "kit/display/display_events.h"
 #include "kit/graphics/color_utils.h"
 #include "kit/interface/menu_item.h"
 #include "kit/interface/window.h"
@@ -275,7 +276,7 @@ void BMenu::_RoundEnded(BMenuItem* chosen) {
 
 uint32 BMenu::_ButtonsAfterEvent() const {
     BMessage* event = Window() ? Window()->CurrentMessage() : nullptr;
-    return event ? uint32(event->GetInt32("buttons", 0)) : 0;
+    return event ? uint32(event->GetInt32(kit::event_field::kButtons, 0)) : 0;
 }
 
 void BMenu::MouseDown(BPoint where) {

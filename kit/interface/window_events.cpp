@@ -1,13 +1,17 @@
 // BWindow's dispatch: the display's events turned into view hooks, one handler a message.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "kit/app/app_defs.h"
 #include "kit/app/message.h"
 #include "kit/app/messenger.h"
+#include "kit/display/display_events.h"
 #include "kit/interface/view.h"
 #include "kit/interface/window.h"
 #include "kit/interface/window_registry.h"
+
+namespace field = kit::event_field;
 
 void BWindow::DispatchMessage(BMessage* message, BHandler* handler) {
     _HandleFreshPointerFirst(message, handler);
@@ -21,7 +25,7 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler) {
             case B_WINDOW_ACTIVATED: _HandleActivated(message); return;
             case B_WINDOW_MOVED: _HandleMoved(message); return;
             case B_WINDOW_RESIZED: _HandleResized(message); return;
-            case B_MINIMIZE: Minimize(message->GetBool("minimize", !fMinimized)); return;
+            case B_MINIMIZE: Minimize(message->GetBool(field::kMinimize, !fMinimized)); return;
             case B_ZOOM: Zoom(); return;
             case kMsgActivateModal: Activate(true); return;
             case kMsgUpdate: return;  // the drawing follows when the queue is drained
@@ -81,8 +85,8 @@ BPoint BWindow::_EventWhere(BMessage* message) const {
     // The screen position is converted with the frame as it is now, so that events queued
     // before a move still land where the pointer really was.
     BPoint where;
-    if (message->FindPoint("screen_where", &where) == B_OK) return where - fFrame.LeftTop();
-    return message->GetPoint("where", BPoint());
+    if (message->FindPoint(field::kScreenWhere, &where) == B_OK) return where - fFrame.LeftTop();
+    return message->GetPoint(field::kWhere, BPoint());
 }
 
 // --- Mouse
@@ -119,7 +123,7 @@ void BWindow::_HandleMouseUp(BMessage* message) {
     for (BView* view : _ButtonTargets(where)) {
         if (_IsAttached(view)) view->MouseUp(where - view->_OffsetInWindow());
     }
-    if (message->GetInt32("buttons", 0) == 0) {
+    if (message->GetInt32(field::kButtons, 0) == 0) {
         for (BView* view : _AllViews()) {
             view->fMouseEventMask = 0;
             view->fMouseEventOptions = 0;
@@ -178,7 +182,7 @@ void BWindow::_PostFreshPointer() {
         return;
     }
     const BMessage* handled = ownThread ? CurrentMessage() : nullptr;
-    if (handled && handled->what == B_MOUSE_MOVED && handled->HasPoint("screen_where") &&
+    if (handled && handled->what == B_MOUSE_MOVED && handled->HasPoint(field::kScreenWhere) &&
         _HasQueued(B_MOUSE_MOVED, this))
         return;
     BMessage moved = _FreshPointerEvent(handled);
@@ -205,30 +209,29 @@ void BWindow::_HandleFreshPointerFirst(const BMessage* message, BHandler* handle
 }
 
 BMessage BWindow::_FreshPointerEvent(const BMessage* handled) const {
-    BMessage moved(B_MOUSE_MOVED);
     BPoint screen;
-    if (handled && handled->what == B_MOUSE_MOVED && handled->FindPoint("screen_where", &screen) == B_OK) {
-        moved.AddInt32("buttons", handled->GetInt32("buttons", 0));
-        moved.AddInt32("modifiers", handled->GetInt32("modifiers", 0));
+    uint32 buttons, modifiers;
+    if (handled && handled->what == B_MOUSE_MOVED &&
+        handled->FindPoint(field::kScreenWhere, &screen) == B_OK) {
+        buttons = uint32(handled->GetInt32(field::kButtons, 0));
+        modifiers = uint32(handled->GetInt32(field::kModifiers, 0));
     } else {
         kit::Display& display = kit::Display::Get();
         screen = display.PointerPosition();
-        moved.AddInt32("buttons", int32(display.PointerButtons()));
-        moved.AddInt32("modifiers", int32(display.Modifiers()));
+        buttons = display.PointerButtons();
+        modifiers = display.Modifiers();
     }
-    moved.AddPoint("where", screen - fFrame.LeftTop());
-    moved.AddPoint("screen_where", screen);
-    moved.AddInt64("when", system_time());
-    return moved;
+    return std::move(*kit::make_mouse_event(B_MOUSE_MOVED, screen - fFrame.LeftTop(), screen,
+                                            buttons, modifiers, system_time()));
 }
 
 // --- Keys and focus
 
 void BWindow::_HandleKey(BMessage* message, bool down) {
     const char* bytes = "";
-    if (message->FindString("bytes", &bytes) != B_OK || !bytes) bytes = "";
+    if (message->FindString(field::kBytes, &bytes) != B_OK || !bytes) bytes = "";
     int32 length = int32(std::strlen(bytes));
-    uint32 mods = uint32(message->GetInt32("modifiers", 0));
+    uint32 mods = uint32(message->GetInt32(field::kModifiers, 0));
 
     if (bytes[0] == B_TAB && (mods & (B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY)) == 0) {
         if (down) _NavigateFocus((mods & B_SHIFT_KEY) == 0);
@@ -271,7 +274,7 @@ void BWindow::_NavigateFocus(bool forward) {
 // --- The window's own state, as the display reports it
 
 void BWindow::_HandleActivated(BMessage* message) {
-    bool active = message->GetBool("active", false);
+    bool active = message->GetBool(field::kActive, false);
     if (active == fActive) return;
     fActive = active;
     WindowActivated(active);
@@ -283,7 +286,7 @@ void BWindow::_HandleActivated(BMessage* message) {
 // A tray that went away took the window off the screen; one that docks it again brings it back.
 // Either way the message goes on to MessageReceived, for the tray item's own use.
 void BWindow::_HandleDockChanged(BMessage* message) {
-    bool docked = message->GetBool("docked", false);
+    bool docked = message->GetBool(field::kDocked, false);
     if (!docked && !IsHidden()) {
         fHiddenByTray = true;
         Hide();
@@ -297,7 +300,7 @@ void BWindow::_HandleDockChanged(BMessage* message) {
 // manager placed the window elsewhere, or the user moved it) becomes the frame.
 void BWindow::_HandleMoved(BMessage* message) {
     BPoint where;
-    if (message->FindPoint("where", &where) != B_OK) return;
+    if (message->FindPoint(field::kWhere, &where) != B_OK) return;
     auto it = std::find(fPendingMoves.begin(), fPendingMoves.end(), where);
     if (it != fPendingMoves.end()) {
         fPendingMoves.erase(fPendingMoves.begin(), it + 1);
@@ -314,8 +317,8 @@ void BWindow::_HandleMoved(BMessage* message) {
 
 void BWindow::_HandleResized(BMessage* message) {
     float width, height;
-    if (message->FindFloat("width", &width) != B_OK ||
-        message->FindFloat("height", &height) != B_OK)
+    if (message->FindFloat(field::kWidth, &width) != B_OK ||
+        message->FindFloat(field::kHeight, &height) != B_OK)
         return;
     BPoint size(width, height);
     auto it = std::find(fPendingSizes.begin(), fPendingSizes.end(), size);

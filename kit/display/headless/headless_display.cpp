@@ -7,6 +7,7 @@
 
 #include "kit/app/app_defs.h"
 #include "kit/app/message.h"
+#include "kit/display/display_events.h"
 #include "kit/display/headless/headless_state.h"
 #include "kit/graphics/bitmap.h"
 
@@ -156,8 +157,7 @@ void HeadlessDisplay::Reset() {
         fButtons = 0;
         fModifiers = 0;
         fGrab = nullptr;
-        fClicks = 0;
-        fLastPressTime = 0;
+        fClicks.Reset();
     }
     SetDesktopColor(fOptions.desktopColor);
     SetTrayAvailable(fOptions.trayAvailable);
@@ -207,19 +207,11 @@ void HeadlessDisplay::_Raise(WindowState* window) { window->stackStamp = ++fStac
 
 void HeadlessDisplay::_SetActive(WindowState* window) {
     if (window == fActive) return;
-    if (fActive) {
-        BMessage* lost = new BMessage(B_WINDOW_ACTIVATED);
-        lost->AddBool("active", false);
-        lost->AddInt64("when", system_time());
-        _Post(fActive, lost);
-    }
+    if (fActive) _Post(fActive, make_activation_event(false, system_time()).release());
     fActive = window;
     if (window) {
         _Raise(window);
-        BMessage* gained = new BMessage(B_WINDOW_ACTIVATED);
-        gained->AddBool("active", true);
-        gained->AddInt64("when", system_time());
-        _Post(window, gained);
+        _Post(window, make_activation_event(true, system_time()).release());
     }
 }
 
@@ -231,19 +223,11 @@ void HeadlessDisplay::_Forget(WindowState* window) {
 void HeadlessDisplay::_SetFrame(WindowState* window, BRect frame) {
     BRect old = window->frame;
     window->frame = frame;
-    if (old.LeftTop() != frame.LeftTop()) {
-        BMessage* moved = new BMessage(B_WINDOW_MOVED);
-        moved->AddPoint("where", frame.LeftTop());
-        moved->AddInt64("when", system_time());
-        _Post(window, moved);
-    }
+    if (old.LeftTop() != frame.LeftTop())
+        _Post(window, make_moved_event(frame.LeftTop(), system_time()).release());
     if (old.Width() != frame.Width() || old.Height() != frame.Height()) {
         window->ResizePixels();
-        BMessage* resized = new BMessage(B_WINDOW_RESIZED);
-        resized->AddFloat("width", frame.Width());
-        resized->AddFloat("height", frame.Height());
-        resized->AddInt64("when", system_time());
-        _Post(window, resized);
+        _Post(window, make_resized_event(frame.Width(), frame.Height(), system_time()).release());
     }
 }
 
@@ -269,9 +253,7 @@ void HeadlessDisplay::_SetDocked(WindowState* window, bool docked) {
         _Forget(window);
     }
     _LayOutTray();
-    BMessage* changed = new BMessage(kMsgTrayDockChanged);
-    changed->AddBool("docked", docked);
-    _Post(window, changed);
+    _Post(window, make_dock_changed_event(docked).release());
 }
 
 void HeadlessDisplay::SetTrayAvailable(bool available) {
@@ -292,13 +274,9 @@ void HeadlessDisplay::SetTrayAvailable(bool available) {
 // --- Virtual input
 
 BMessage* HeadlessDisplay::_PointerEvent(uint32 what, const WindowState* window) const {
-    BMessage* event = new BMessage(what);
-    event->AddPoint("where", fPointer - window->frame.LeftTop());
-    event->AddPoint("screen_where", fPointer);
-    event->AddInt32("buttons", int32(fButtons));
-    event->AddInt32("modifiers", int32(fModifiers));
-    event->AddInt64("when", system_time());
-    return event;
+    return make_mouse_event(what, fPointer - window->frame.LeftTop(), fPointer, fButtons,
+                            fModifiers, system_time())
+        .release();
 }
 
 void HeadlessDisplay::_PointerMoved() {
@@ -341,19 +319,12 @@ void HeadlessDisplay::_Press(uint32 buttons) {
         target = fGrab;
     }
 
-    bigtime_t now = system_time();
-    bool again = now - fLastPressTime <= kDoubleClickTime && pressed == fLastPressButtons &&
-                 std::fabs(fPointer.x - fLastPressWhere.x) <= kDoubleClickDistance &&
-                 std::fabs(fPointer.y - fLastPressWhere.y) <= kDoubleClickDistance;
-    fClicks = again ? fClicks + 1 : 1;
-    fLastPressTime = now;
-    fLastPressWhere = fPointer;
-    fLastPressButtons = pressed;
-
+    const bigtime_t now = system_time();
+    const int32 clicks = fClicks.Press(now, fPointer, pressed);
     if (target) {
-        BMessage* down = _PointerEvent(B_MOUSE_DOWN, target);
-        down->AddInt32("clicks", fClicks);
-        _Post(target, down);
+        _Post(target, make_mouse_down(fPointer - target->frame.LeftTop(), fPointer, fButtons,
+                                      fModifiers, now, clicks)
+                          .release());
     }
 }
 
@@ -389,13 +360,7 @@ void HeadlessDisplay::_Key(uint32 what, const BString& bytes, int32 key) {
     WindowState* target = _TopPopup();
     if (!target) target = fActive;
     if (!target) return;
-    BMessage* event = new BMessage(what);
-    event->AddInt8("byte", int8(bytes.ByteAt(0)));
-    event->AddInt32("key", key);
-    event->AddInt32("modifiers", int32(fModifiers));
-    event->AddString("bytes", bytes.String());
-    event->AddInt64("when", system_time());
-    _Post(target, event);
+    _Post(target, make_key_event(what, bytes.String(), key, fModifiers, system_time()).release());
 }
 
 void HeadlessDisplay::PressKey(const char* bytes, int32 key) {

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "kit/display/display.h"
+#include "kit/display/display_events.h"
 #include "kit/graphics/pixel_rules.h"
 #include "kit/support/rgb_color.h"
 #include "kit/support/string.h"
@@ -49,9 +50,6 @@ public:
     static constexpr int32 kTrayWidth = 256;
     static constexpr int32 kTrayHeight = 24;
     static constexpr int32 kTrayPadding = 2;
-    // Presses closer together than this (in time and in pixels) count as one multiple click.
-    static constexpr bigtime_t kDoubleClickTime = 500000;
-    static constexpr int32 kDoubleClickDistance = 4;
 
     explicit HeadlessDisplay(const HeadlessOptions& options = {});
     ~HeadlessDisplay() override;
@@ -192,10 +190,7 @@ private:
     BPoint fPointer;
     uint32 fButtons = 0;
     uint32 fModifiers = 0;
-    bigtime_t fLastPressTime = 0;
-    BPoint fLastPressWhere;
-    uint32 fLastPressButtons = 0;
-    int32 fClicks = 0;
+    ClickCounter fClicks;  // presses compared by the buttons they press
 
     std::shared_ptr<Clipboard> fClipboard;
 

@@ -46,6 +46,23 @@ uint32 kit_sided_modifier(uint32_t keysym);
 // keys, dead keys, unknown keys).
 std::string kit_key_bytes(uint32_t keysym);
 
+// The server's times of presses (milliseconds, 32 bits, wrapping every 49.7 days) as
+// microseconds on a clock that never goes back, for the kit's click rule: each time moves it on
+// by the time since the one before, taken modulo 2^32. A time earlier than the last one moves
+// it a long way, so that the press is not the next click of the last.
+class PressClock {
+public:
+    bigtime_t Microseconds(uint32_t serverTime) {
+        fNow += bigtime_t(uint32_t(serverTime - fLast)) * 1000;
+        fLast = serverTime;
+        return fNow;
+    }
+
+private:
+    uint32_t fLast = 0;
+    bigtime_t fNow = 0;
+};
+
 // X keysyms the tests and the mapping name.
 namespace keysym {
 constexpr uint32_t kTab = 0xff09, kIsoLeftTab = 0xfe20, kReturn = 0xff0d, kKpEnter = 0xff8d,

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "kit/app/message.h"
+#include "kit/display/display_events.h"
 #include "kit/display/x11/x11_display.h"
 #include "kit/display/x11/x11_window_icon.h"
 
@@ -627,9 +628,7 @@ void X11Window::UndockFromTray() {
         xcb_reparent_window(x.Raw(), fId, x.Root(), int16_t(fOrigin.x), int16_t(fOrigin.y));
         fDocked = false;
         _WatchAncestors();  // undocked: none
-        BMessage* changed = new BMessage(kMsgTrayDockChanged);
-        changed->AddBool("docked", false);
-        _Post(changed);
+        _Post(make_dock_changed_event(false).release());
     }
     xcb_delete_property(x.Raw(), fId, x[Atom::_XEMBED_INFO]);
     fShown = false;

@@ -23,6 +23,8 @@
 #include <xcb/xcb.h>
 
 #include "kit/display/display.h"
+#include "kit/display/display_events.h"
+#include "kit/display/x11/x11_input_map.h"
 #include "kit/display/x11/x11_pixel_format.h"
 #include "kit/display/x11/x11_shm_segment.h"
 #include "kit/display/x11/x11_window_hints.h"
@@ -221,11 +223,9 @@ private:
     // they take the colour of the content's top-left pixel instead, for a tray item the tray's.
     std::optional<uint32_t> fMarginPixel;  // set as the GC's foreground at each fill
     uint16_t fPressedState = 0;
-    // Multiple clicks.
-    xcb_timestamp_t fLastPressTime = 0;
-    Point fLastPressAt;
-    uint32 fLastPressButtons = 0;
-    int32 fClicks = 0;
+    // Multiple clicks, compared by every button held after the press.
+    PressClock fPressClock;
+    ClickCounter fClicks;
 };
 
 }  // namespace kit::x11

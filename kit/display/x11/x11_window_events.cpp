@@ -1,9 +1,11 @@
 // X11Window's events, on the display's event thread: X events in, kit messages out.
 #include <algorithm>
-#include <cmath>
+#include <memory>
+#include <optional>
 
 #include "kit/app/app_defs.h"
 #include "kit/app/message.h"
+#include "kit/display/display_events.h"
 #include "kit/display/x11/x11_display.h"
 #include "kit/display/x11/x11_focus.h"
 #include "kit/display/x11/x11_window.h"
@@ -13,20 +15,11 @@ namespace kit::x11 {
 
 namespace {
 
-// Presses this close in time (server milliseconds) and place are one multiple click.
-constexpr xcb_timestamp_t kDoubleClickTime = 500;
-constexpr int kDoubleClickDistance = 4;
 constexpr uint32_t kXEmbedEmbeddedNotify = 0;
 constexpr uint32_t kIconicState = 3;
 
 BMessage* pointer_message(uint32 what, BPoint where, BPoint screen, uint32 buttons, uint32 modifiers) {
-    BMessage* message = new BMessage(what);
-    message->AddPoint("where", where);
-    message->AddPoint("screen_where", screen);
-    message->AddInt32("buttons", int32(buttons));
-    message->AddInt32("modifiers", int32(modifiers));
-    message->AddInt64("when", system_time());
-    return message;
+    return make_mouse_event(what, where, screen, buttons, modifiers, system_time()).release();
 }
 
 }  // namespace
@@ -113,11 +106,7 @@ void X11Window::_OnConfigure(const xcb_configure_notify_event_t* event) {
     } else if (event->width != fWidth || event->height != fHeight) {
         fWidth = event->width;
         fHeight = event->height;
-        BMessage* resized = new BMessage(B_WINDOW_RESIZED);
-        resized->AddFloat("width", float(fWidth - 1));
-        resized->AddFloat("height", float(fHeight - 1));
-        resized->AddInt64("when", system_time());
-        _Post(resized);
+        _Post(make_resized_event(float(fWidth - 1), float(fHeight - 1), system_time()).release());
     }
     // ICCCM 4.1.5: a manager's synthetic event gives root coordinates; a real one gives them
     // relative to the parent, which for a reparented window is the manager's frame.
@@ -313,13 +302,12 @@ void X11Window::OnAncestorEvent(xcb_generic_event_t* event) {
 }
 
 void X11Window::_PostDockChanged() {
-    BMessage* changed = new BMessage(kMsgTrayDockChanged);
-    changed->AddBool("docked", fDocked);
+    std::optional<BRect> slot;
     if (fDocked)
-        changed->AddRect("slot", BRect(float(-fContentOffset.x), float(-fContentOffset.y),
-                                       float(fSlotWidth - fContentOffset.x - 1),
-                                       float(fSlotHeight - fContentOffset.y - 1)));
-    _Post(changed);
+        slot = BRect(float(-fContentOffset.x), float(-fContentOffset.y),
+                     float(fSlotWidth - fContentOffset.x - 1),
+                     float(fSlotHeight - fContentOffset.y - 1));
+    _Post(make_dock_changed_event(fDocked, slot).release());
 }
 
 void X11Window::_UpdatePosition(Point windowOrigin) {
@@ -336,9 +324,8 @@ void X11Window::_UpdatePosition(Point windowOrigin) {
     }
     if (content == fReported) return;
     fReported = content;
-    auto moved = std::make_unique<BMessage>(B_WINDOW_MOVED);
-    moved->AddPoint("where", BPoint(float(content.x), float(content.y)));
-    moved->AddInt64("when", system_time());
+    std::unique_ptr<BMessage> moved =
+        make_moved_event(BPoint(float(content.x), float(content.y)), system_time());
     // The kit already stands where it asked to be; its report waits for the fresh pointer event
     // the display sends within two frames.
     if (fRequested && content == *fRequested && fFreshPointerWish.load()) {
@@ -362,11 +349,7 @@ void X11Window::_OnButton(const xcb_button_press_event_t* event, bool pressed) {
         if (!pressed) return;
         float dx, dy;
         wheel_delta(event->detail, &dx, &dy);
-        BMessage* wheel = new BMessage(B_MOUSE_WHEEL_CHANGED);
-        wheel->AddFloat("be:wheel_delta_x", dx);
-        wheel->AddFloat("be:wheel_delta_y", dy);
-        wheel->AddInt64("when", system_time());
-        _Post(wheel);
+        _Post(make_wheel_event(dx, dy, system_time()).release());
         return;
     }
     if (!kit_button(event->detail)) return;
@@ -375,17 +358,8 @@ void X11Window::_OnButton(const xcb_button_press_event_t* event, bool pressed) {
         _Post(pointer_message(B_MOUSE_UP, where, screen, buttons, modifiers));
         return;
     }
-    const bool again = fClicks > 0 && event->time - fLastPressTime <= kDoubleClickTime &&
-                       buttons == fLastPressButtons &&
-                       std::abs(event->root_x - fLastPressAt.x) <= kDoubleClickDistance &&
-                       std::abs(event->root_y - fLastPressAt.y) <= kDoubleClickDistance;
-    fClicks = again ? fClicks + 1 : 1;
-    fLastPressTime = event->time;
-    fLastPressAt = {event->root_x, event->root_y};
-    fLastPressButtons = buttons;
-    BMessage* down = pointer_message(B_MOUSE_DOWN, where, screen, buttons, modifiers);
-    down->AddInt32("clicks", fClicks);
-    _Post(down);
+    const int32 clicks = fClicks.Press(fPressClock.Microseconds(event->time), screen, buttons);
+    _Post(make_mouse_down(where, screen, buttons, modifiers, system_time(), clicks).release());
 }
 
 void X11Window::_OnMotion(int eventX, int eventY, int rootX, int rootY, uint16_t state, xcb_timestamp_t) {
@@ -411,13 +385,9 @@ void X11Window::_OnKey(const xcb_key_press_event_t* event, bool pressed) {
     const uint32_t sym = fDisplay.KeysymOf(event->detail, event->state);
     const std::string bytes = kit_key_bytes(sym);
     if (bytes.empty()) return;  // modifier keys and keys without text
-    BMessage* key = new BMessage(pressed ? B_KEY_DOWN : B_KEY_UP);
-    key->AddInt8("byte", int8(bytes[0]));
-    key->AddInt32("key", event->detail);
-    key->AddInt32("modifiers", int32(kit_modifiers(event->state, fDisplay.Layout())));
-    key->AddString("bytes", bytes.c_str());
-    key->AddInt64("when", system_time());
-    _Post(key);
+    _Post(make_key_event(pressed ? B_KEY_DOWN : B_KEY_UP, bytes.c_str(), event->detail,
+                         kit_modifiers(event->state, fDisplay.Layout()), system_time())
+              .release());
 }
 
 // --- Focus
@@ -478,10 +448,7 @@ bool X11Window::KeepsFocusElsewhereAt(int rootX, int rootY) {
 void X11Window::_SetActive(bool active) {
     if (fActive == active) return;
     fActive = active;
-    BMessage* activated = new BMessage(B_WINDOW_ACTIVATED);
-    activated->AddBool("active", active);
-    activated->AddInt64("when", system_time());
-    _Post(activated);
+    _Post(make_activation_event(active, system_time()).release());
 }
 
 // --- Messages and properties
@@ -521,10 +488,7 @@ void X11Window::_OnProperty(const xcb_property_notify_event_t* event) {
     const bool iconic = *static_cast<uint32_t*>(xcb_get_property_value(reply.get())) == kIconicState;
     if (iconic == fMinimized) return;
     fMinimized = iconic;
-    BMessage* minimized = new BMessage(B_MINIMIZE);
-    minimized->AddBool("minimize", iconic);
-    minimized->AddInt64("when", system_time());
-    _Post(minimized);
+    _Post(make_minimize_event(iconic, system_time()).release());
 }
 
 }  // namespace kit::x11

@@ -78,5 +78,16 @@ TEST(X11InputMap, KeysymsBecomeTheKitsBytes) {
     for (const Case& c : cases) EXPECT_EQ(kit_key_bytes(c.keysym), c.bytes) << std::hex << c.keysym;
 }
 
+// Two presses are as far apart on the press clock as on the server's, also across its wrap; a
+// press stamped before the last one lands far after it.
+TEST(X11InputMap, PressClockCountsOnAcrossTheServersWrap) {
+    PressClock clock;
+    const bigtime_t first = clock.Microseconds(0xfffffe00u);
+    EXPECT_EQ(clock.Microseconds(0xffffff00u) - first, 256 * 1000);
+    EXPECT_EQ(clock.Microseconds(0x00000100u) - first, 768 * 1000);  // wrapped
+    const bigtime_t last = clock.Microseconds(0x00000200u);
+    EXPECT_GT(clock.Microseconds(0x000001ffu) - last, bigtime_t(1) << 40);
+}
+
 }  // namespace
 }  // namespace kit::x11
