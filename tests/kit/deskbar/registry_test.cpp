@@ -18,6 +18,7 @@
 #include "kit/deskbar/tray_item_server.h"
 #include "kit/deskbar/tray_registry.h"
 #include "kit/deskbar/tray_socket.h"
+#include "tests/support/file_system.h"
 #include "tests/support/headless.h"
 
 namespace {
@@ -25,23 +26,10 @@ namespace {
 using kit::TrayItemServer;
 using kit::TrayRegistry;
 
-// A fresh folder under /tmp (short, for socket paths), removed afterwards.
-class TempFolder {
+// Socket paths must stay short: the scratch folders go straight under /tmp.
+class TempFolder : public testing_support::ScratchFolder {
 public:
-    TempFolder() {
-        char path[] = "/tmp/kit-reg-XXXXXX";
-        EXPECT_NE(nullptr, ::mkdtemp(path));
-        fPath = path;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(fPath, ignored);
-    }
-    std::string operator/(const std::string& leaf) const { return fPath + "/" + leaf; }
-    const std::string& Path() const { return fPath; }
-
-private:
-    std::string fPath;
+    TempFolder() : ScratchFolder("/tmp") {}
 };
 
 mode_t mode_of(const std::string& path) {

@@ -31,7 +31,7 @@
 #include "kit/interface/view.h"
 #include "kit/interface/window.h"
 #include "kit/storage/entry_ref.h"
-#include "tests/kit/deskbar/desktop_exec_parser.h"
+#include "tests/support/desktop_exec_parser.h"
 #include "tests/kit/deskbar/process/item_process_support.h"
 #include "tests/support/poll.h"
 

@@ -22,10 +22,7 @@
 #include "tests/support/headless.h"
 #include "tests/support/locked.h"
 
-namespace tool_testing {
-
-using testing_support::wait_for;
-using testing_support::wait_until_idle;
+namespace testing_support {
 
 // The owner a tool reports to: a view (as the tray view is) served by a looper of its own.
 class ToolOwner {
@@ -71,7 +68,7 @@ private:
 // Makes the tool window as the tray view does (constructed, loop started while hidden, owner
 // set) and quits it after the test.
 template <class Tool>
-class ToolTest : public testing_support::HeadlessTest {
+class ToolTest : public HeadlessTest {
 protected:
     ToolTest(const char* title, uint32 reportCode) : fTitle(title), fOwner(reportCode) {}
 
@@ -108,7 +105,7 @@ protected:
     // Wakes the tool and waits until the display shows it.
     void Wake() {
         Send(MSG_WAKE_UP);
-        ASSERT_TRUE(testing_support::wait_until_shown(fTitle));
+        ASSERT_TRUE(wait_until_shown(fTitle));
     }
 
     kit::HeadlessDisplay::WindowInfo Info() {
@@ -126,7 +123,7 @@ protected:
 
     template <typename Read>
     auto Locked(Read read) {
-        return testing_support::read_locked(tool, read);
+        return read_locked(tool, read);
     }
 
     const char* fTitle;
@@ -197,4 +194,4 @@ inline void save_picture(const BBitmap& picture, const char* name) {
     EXPECT_EQ(PngCodec::EncodeFile(picture, (folder / name).c_str()), B_OK);
 }
 
-}  // namespace tool_testing
+}  // namespace testing_support
