@@ -16,7 +16,11 @@
 
 namespace {
 
+using testing_support::coordinate_color;
 using testing_support::coordinate_of;
+using testing_support::make_desktop;
+using testing_support::save_picture;
+using testing_support::screen_area;
 using testing_support::ToolTest;
 using testing_support::wait_for;
 using testing_support::wait_until_shown;
@@ -45,7 +49,7 @@ protected:
 
     void SetUp() override {
         ToolTest::SetUp();
-        display().SetDesktop(*testing_support::make_desktop(display(), testing_support::coordinate_color));
+        display().SetDesktop(*make_desktop(display(), coordinate_color));
     }
 
     // With the window locked.
@@ -445,7 +449,7 @@ TEST_F(MagnifierTest, AResizeThatKeepsTheCapturesPixelsShowsTheScreenAgain) {
 // its 101 by 101 pixels. The picture is left in the build folder's "screenshots".
 TEST_F(MagnifierTest, ScreenshotShowsTheStretchedCaptureInItsFrame) {
     using testing_support::picture_color;
-    display().SetDesktop(*testing_support::make_desktop(display(), picture_color));
+    display().SetDesktop(*make_desktop(display(), picture_color));
     SetLevel(5);
     Wake();
     ASSERT_TRUE(Follow(BPoint(300, 200), BPoint(320, 220)));
@@ -476,9 +480,9 @@ TEST_F(MagnifierTest, ScreenshotShowsTheStretchedCaptureInItsFrame) {
             << s.x << "," << s.y;
     }
 
-    std::unique_ptr<BBitmap> picture = testing_support::screen_area(display(), {250, 150, 449, 349});
+    std::unique_ptr<BBitmap> picture = screen_area(display(), {250, 150, 449, 349});
     ASSERT_NE(picture, nullptr);
-    testing_support::save_picture(*picture, "magnifier.png");
+    save_picture(*picture, "magnifier.png");
 }
 
 }  // namespace

@@ -10,13 +10,13 @@
 #include "kit/interface/control.h"
 #include "kit/interface/screen.h"
 #include "kit/interface/slider.h"
-#include "kit/translation/png_codec.h"
 #include "settings/spyglint_settings.h"
 #include "tests/support/file_system.h"
 #include "tests/support/headless.h"
 #include "tests/support/locked.h"
 #include "tests/support/message_log.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/views.h"
 
 using testing_support::read_locked;
@@ -373,11 +373,7 @@ TEST_F(SettingsWindowTest, Screenshot) {
     OpenAndShow();
     auto pixels = display().WindowPixels(kTitle);
     ASSERT_NE(pixels, nullptr);
-    const char* build = getenv("SPYGLINT_BINARY_DIR");
-    const std::filesystem::path folder =
-        std::filesystem::path(build ? build : ".") / "screenshots";
-    std::filesystem::create_directories(folder);
-    EXPECT_EQ(PngCodec::EncodeFile(*pixels, (folder / "settings_window.png").c_str()), B_OK);
+    testing_support::save_picture(*pixels, "settings_window.png");
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ public:
     }
     std::vector<int32> Values() const {
         std::vector<int32> values;
-        for (const BMessage& message : Messages()) values.push_back(message.GetInt32("be:value", -1));
+        for (const BMessage& message : Messages())
+            values.push_back(message.GetInt32("be:value", -1));
         return values;
     }
 

@@ -1,12 +1,10 @@
 // What the tool windows' tests share: a stand-in for the tray view that counts the sleep reports,
-// a fixture that makes a tool window as the tray view does, and a picture of the screen around a
-// tool saved beside the build.
+// a fixture that makes a tool window as the tray view does, and pictures of the screen around a
+// tool (saved beside the build by screenshots.h).
 #pragma once
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <type_traits>
 
@@ -18,9 +16,9 @@
 #include "kit/interface/bitmap.h"
 #include "kit/interface/view.h"
 #include "kit/interface/window.h"
-#include "kit/translation/png_codec.h"
 #include "tests/support/headless.h"
 #include "tests/support/locked.h"
+#include "tests/support/screenshots.h"
 
 namespace testing_support {
 
@@ -183,15 +181,6 @@ inline std::unique_ptr<BBitmap> screen_area(kit::HeadlessDisplay& display, clipp
         std::memcpy(to, from, size_t(area.Width()) * 4);
     }
     return crop;
-}
-
-// Saves a picture under the build folder's "screenshots" for people to look at.
-inline void save_picture(const BBitmap& picture, const char* name) {
-    const char* build = std::getenv("SPYGLINT_BINARY_DIR");
-    const std::filesystem::path folder =
-        std::filesystem::path(build ? build : ".") / "screenshots";
-    std::filesystem::create_directories(folder);
-    EXPECT_EQ(PngCodec::EncodeFile(picture, (folder / name).c_str()), B_OK);
 }
 
 }  // namespace testing_support
