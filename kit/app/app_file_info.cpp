@@ -140,16 +140,16 @@ status_t BAppFileInfo::SetTo(BFile* file) {
     return fStatus = B_OK;
 }
 
-const BAppFileInfo::Note* BAppFileInfo::_find(uint32 type) const {
+const BAppFileInfo::Note* BAppFileInfo::_Find(uint32 type) const {
     for (const Note& note : fNotes)
         if (note.type == type) return &note;
     return nullptr;
 }
 
-status_t BAppFileInfo::_getText(uint32 type, char* out) const {
+status_t BAppFileInfo::_GetText(uint32 type, char* out) const {
     if (fStatus != B_OK) return B_NO_INIT;
     if (!out) return B_BAD_VALUE;
-    const Note* note = _find(type);
+    const Note* note = _Find(type);
     if (!note) return B_NAME_NOT_FOUND;
     std::string_view text;
     if (!text_at(note->desc, 0, &text) || text.size() >= size_t(B_MIME_TYPE_LENGTH)) return B_BAD_DATA;
@@ -159,15 +159,15 @@ status_t BAppFileInfo::_getText(uint32 type, char* out) const {
 }
 
 status_t BAppFileInfo::GetSignature(char* signature) const {
-    return _getText(KIT_IDENTITY_SIGNATURE, signature);
+    return _GetText(KIT_IDENTITY_SIGNATURE, signature);
 }
 
-status_t BAppFileInfo::GetType(char* type) const { return _getText(KIT_IDENTITY_FILE_TYPE, type); }
+status_t BAppFileInfo::GetType(char* type) const { return _GetText(KIT_IDENTITY_FILE_TYPE, type); }
 
 status_t BAppFileInfo::GetSupportedTypes(BMessage* types) const {
     if (fStatus != B_OK) return B_NO_INIT;
     if (!types) return B_BAD_VALUE;
-    if (!_find(KIT_IDENTITY_SUPPORTED_TYPE)) return B_NAME_NOT_FOUND;
+    if (!_Find(KIT_IDENTITY_SUPPORTED_TYPE)) return B_NAME_NOT_FOUND;
     for (const Note& note : fNotes) {
         if (note.type != KIT_IDENTITY_SUPPORTED_TYPE || note.desc.empty()) continue;
         std::string_view text;

@@ -73,8 +73,8 @@ private:
         std::vector<uint8> desc;
     };
 
-    const Note* _find(uint32 type) const;
-    status_t _getText(uint32 type, char* out) const;
+    const Note* _Find(uint32 type) const;
+    status_t _GetText(uint32 type, char* out) const;
 
     status_t fStatus = B_NO_INIT;
     std::vector<Note> fNotes;

@@ -88,10 +88,11 @@ status_t tray_registry_folder(const char* runtimeDir, const char* fallbackBase,
     if (!folder || key.empty()) return B_BAD_VALUE;
     std::string path;
     if (is_usable_runtime_dir(runtimeDir)) {
-        path = std::string(runtimeDir) + "/spyglint";
+        path = std::string(runtimeDir) + "/" + kTrayRegistryRoot;
     } else {
         if (!fallbackBase || fallbackBase[0] != '/') return B_BAD_VALUE;
-        path = std::string(fallbackBase) + "/spyglint-" + std::to_string(::getuid());
+        path = std::string(fallbackBase) + "/" + kTrayRegistryRoot + "-" +
+               std::to_string(::getuid());
     }
     for (const std::string& step : {std::string(), std::string("/tray"), "/" + key}) {
         path += step;

@@ -2,8 +2,8 @@
 //
 // Every running tray item serves a local socket, "<id>.sock", in a folder kept per display; any
 // process of the same user lists that folder to learn which items run there, to ask each its name,
-// and to ask one to end. The folders are private: $XDG_RUNTIME_DIR/spyglint/tray/<display>/, or,
-// where $XDG_RUNTIME_DIR is unset or unfit, /tmp/spyglint-<uid>/tray/<display>/. Each is made
+// and to ask one to end. The folders are private: $XDG_RUNTIME_DIR/kit/tray/<display>/, or,
+// where $XDG_RUNTIME_DIR is unset or unfit, /tmp/kit-<uid>/tray/<display>/. Each is made
 // with mode 0700, and one found already there is used only when it is a real folder (not a link),
 // owned by this user, with no access for anyone else: a folder that another user prepared can
 // neither catch our items nor plant its own. Both ends of every connection check that the other
@@ -32,6 +32,11 @@ constexpr uint32 kTrayAskInfo = 'ktri';
 constexpr uint32 kTrayAskRemove = 'ktrr';
 constexpr uint32 kTrayAnswer = 'ktra';
 
+// The folder below the runtime folder (and, with "-<uid>", below the fallback) that holds the
+// registries. It is the kit's, not one program's: the items of every program built on the kit
+// that one user runs on a display are listed together, as one tray shows them together.
+constexpr char kTrayRegistryRoot[] = "kit";
+
 // The registry's largest request or answer.
 constexpr size_t kMaxTrayRequest = 64 * 1024;
 
@@ -51,9 +56,9 @@ std::string tray_display_key(const char* display);
 
 // The private folder of the registry of display `key`: below `runtimeDir` when it is an absolute
 // path to a folder that only its owner, this user, may enter; otherwise below `fallbackBase`
-// ("/tmp" for the real registry) in "spyglint-<uid>". With `create` the missing folders are made
-// (0700); without, a missing one gives B_ENTRY_NOT_FOUND. B_NOT_ALLOWED where a folder on the way
-// is a link, not a folder, someone else's, or open to others.
+// ("/tmp" for the real registry) in "<kTrayRegistryRoot>-<uid>". With `create` the missing
+// folders are made (0700); without, a missing one gives B_ENTRY_NOT_FOUND. B_NOT_ALLOWED where a
+// folder on the way is a link, not a folder, someone else's, or open to others.
 [[nodiscard]] status_t tray_registry_folder(const char* runtimeDir, const char* fallbackBase,
                                             const std::string& key, bool create,
                                             std::string* folder);

@@ -180,7 +180,7 @@ status_t BAtomicFile::SetTo(const char* path) {
     int fd = -1;
     if (status_t status = make_temporary(folder, stem, &fd, &fTemporary); status != B_OK)
         return fStatus = status;
-    fFile._adopt(fd, B_READ_WRITE);
+    fFile._Adopt(fd, B_READ_WRITE);
     fTarget = targetPath;
     return fStatus = B_OK;
 }

@@ -98,7 +98,7 @@ status_t BFile::SetTo(const char* path, uint32 openMode) {
         close(fd);
         return fStatus = status;
     }
-    _adopt(fd, openMode);
+    _Adopt(fd, openMode);
     return B_OK;
 }
 
@@ -127,7 +127,7 @@ void BFile::Unset() {
     fStatus = B_NO_INIT;
 }
 
-void BFile::_adopt(int fd, uint32 openMode) {
+void BFile::_Adopt(int fd, uint32 openMode) {
     Unset();
     fFd = fd;
     fMode = openMode;
@@ -144,7 +144,7 @@ bool BFile::IsWritable() const {
     return fFd >= 0 && (access == B_WRITE_ONLY || access == B_READ_WRITE);
 }
 
-status_t BFile::_check(bool write) const {
+status_t BFile::_Check(bool write) const {
     if (fFd < 0)
         return B_NO_INIT;
     if (write ? !IsWritable() : !IsReadable())
@@ -153,21 +153,21 @@ status_t BFile::_check(bool write) const {
 }
 
 ssize_t BFile::Read(void* buffer, size_t size) {
-    if (status_t status = _check(false); status != B_OK)
+    if (status_t status = _Check(false); status != B_OK)
         return status;
     auto* out = static_cast<char*>(buffer);
     return transfer_all(size, [&](size_t done) { return read(fFd, out + done, size - done); });
 }
 
 ssize_t BFile::Write(const void* buffer, size_t size) {
-    if (status_t status = _check(true); status != B_OK)
+    if (status_t status = _Check(true); status != B_OK)
         return status;
     const auto* in = static_cast<const char*>(buffer);
     return transfer_all(size, [&](size_t done) { return write(fFd, in + done, size - done); });
 }
 
 ssize_t BFile::ReadAt(int64 position, void* buffer, size_t size) {
-    if (status_t status = _check(false); status != B_OK)
+    if (status_t status = _Check(false); status != B_OK)
         return status;
     if (position < 0)
         return B_BAD_VALUE;
@@ -178,7 +178,7 @@ ssize_t BFile::ReadAt(int64 position, void* buffer, size_t size) {
 }
 
 ssize_t BFile::WriteAt(int64 position, const void* buffer, size_t size) {
-    if (status_t status = _check(true); status != B_OK)
+    if (status_t status = _Check(true); status != B_OK)
         return status;
     if (position < 0)
         return B_BAD_VALUE;
@@ -205,7 +205,7 @@ int64 BFile::Position() const {
 }
 
 status_t BFile::SetSize(int64 size) {
-    if (status_t status = _check(true); status != B_OK)
+    if (status_t status = _Check(true); status != B_OK)
         return status;
     if (size < 0)
         return B_BAD_VALUE;

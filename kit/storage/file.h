@@ -68,8 +68,8 @@ public:
 private:
     friend class BAtomicFile;
     // Takes ownership of an open descriptor.
-    void _adopt(int fd, uint32 openMode);
-    status_t _check(bool write) const;
+    void _Adopt(int fd, uint32 openMode);
+    status_t _Check(bool write) const;
 
     int fFd = -1;
     uint32 fMode = 0;

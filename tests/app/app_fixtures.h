@@ -1,8 +1,6 @@
-// What the launcher's tests share: a private folder with a picture in it, a window locked for
+// What the launcher's tests share: a picture written into a private folder, a window locked for
 // the length of one look at it, and the colours the logo view leaves.
 #pragma once
-
-#include <stdlib.h>
 
 #include <filesystem>
 #include <functional>
@@ -16,30 +14,13 @@
 #include "kit/storage/path.h"
 #include "kit/support/rgb_color.h"
 #include "kit/translation/png_codec.h"
+#include "tests/support/file_system.h"
 #include "tests/support/locked.h"
+#include "tests/support/views.h"
 
 namespace app_testing {
 
-// A folder of its own under the system's temporary folder, removed with the object.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "spyglint-app-XXXXXX").string();
-        if (mkdtemp(pattern.data())) fPath = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!fPath.empty()) std::filesystem::remove_all(fPath, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return fPath; }
-    BPath AsBPath() const { return BPath(fPath.c_str()); }
-
-private:
-    std::filesystem::path fPath;
-};
+using testing_support::ScratchFolder;
 
 // Writes a `width` x `height` picture of one colour as `folder`/icons/spyglint8.png.
 inline void write_logo(const std::filesystem::path& folder, int32 width, int32 height, rgb_color color) {
@@ -59,9 +40,7 @@ inline void write_logo(const std::filesystem::path& folder, int32 width, int32 h
 
 using testing_support::read_locked;
 
-inline bool same_rgb(rgb_color a, rgb_color b) {
-    return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
+using testing_support::same_rgb;
 
 inline std::string describe(rgb_color c) {
     return "(" + std::to_string(c.red) + ", " + std::to_string(c.green) + ", " +

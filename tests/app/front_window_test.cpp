@@ -55,7 +55,7 @@ protected:
     }
 
     void Open() {
-        window = new FrontWindow(pictures.AsBPath());
+        window = new FrontWindow(BPath(pictures.Path().c_str()));
         window->Show();
         ASSERT_TRUE(wait_until_shown("Spyglint"));
         logo = static_cast<LogoView*>(window->FindView("logoview"));
@@ -98,7 +98,7 @@ protected:
         });
     }
 
-    app_testing::TempFolder pictures;
+    app_testing::ScratchFolder pictures;
     std::unique_ptr<BApplication> application;
     FrontWindow* window = nullptr;
     LogoView* logo = nullptr;

@@ -23,6 +23,8 @@
 #include "kit/translation/png_codec.h"
 #include "settings/spyglint_settings.h"
 #include "tests/app/app_fixtures.h"
+#include "tests/support/desktop_exec_parser.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
@@ -50,27 +52,6 @@ int run(const std::vector<std::string>& argv, const std::vector<std::string>& en
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
-}
-
-// The words of a desktop entry's Exec value, by the Desktop Entry rules.
-std::vector<std::string> exec_words(const std::string& value) {
-    std::string text;  // the string's own escapes undone
-    for (size_t i = 0; i < value.size(); ++i) text += (value[i] == '\\' && i + 1 < value.size()) ? value[++i] : value[i];
-    std::vector<std::string> words(1);
-    bool quoted = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (quoted && text[i] == '\\' && i + 1 < text.size())
-            words.back() += text[++i];
-        else if (text[i] == '"')
-            quoted = !quoted;
-        else if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == '%')
-            words.back() += text[++i];
-        else if (text[i] == ' ' && !quoted)
-            words.emplace_back();
-        else
-            words.back() += text[i];
-    }
-    return words;
 }
 
 class InstalledProgram : public testing::Test {
@@ -118,12 +99,12 @@ TEST_F(InstalledProgram, TheProgramFileCarriesItsIdentity) {
 }
 
 TEST_F(InstalledProgram, InstallsBesideItsPicturesRunsThroughItsLinkAndUninstalls) {
-    app_testing::TempFolder temp;
-    const std::string stage = (temp.Path() / "stage").string();
+    app_testing::ScratchFolder temp;
+    const std::string stage = temp / "stage";
     // Blanks, quotes, a dollar sign and a percent sign: each needs its own escape in Exec.
     const std::string prefix = "/opt/spy glint's \"tools\" $HOME 100%";
     const std::vector<std::string> environment = {"PATH=" + from_environment("PATH"), "DESTDIR=" + stage,
-                                                  "HOME=" + temp.Path().string()};
+                                                  "HOME=" + temp.Path()};
     ASSERT_EQ(run({"cmake", "--install", build, "--prefix", prefix}, environment), 0);
 
     const fs::path root = stage + prefix;
@@ -136,30 +117,24 @@ TEST_F(InstalledProgram, InstallsBesideItsPicturesRunsThroughItsLinkAndUninstall
     EXPECT_EQ(fs::read_symlink(root / "bin/spyglint"), "../lib/spyglint/spyglint");
 
     // The entry starts the installed program, by its final path.
-    std::ifstream entry(root / "share/applications/spyglint.desktop");
-    std::string line, exec;
-    while (std::getline(entry, line))
-        if (line.starts_with("Exec=")) exec = line.substr(5);
-    EXPECT_EQ(exec_words(exec), std::vector<std::string>{prefix + "/bin/spyglint"}) << exec;
+    const std::string exec = testing_support::desktop_entry_value(
+        (root / "share/applications/spyglint.desktop").string(), "Exec");
+    std::vector<std::string> words;
+    EXPECT_TRUE(testing_support::parse_desktop_exec(exec, &words)) << exec;
+    EXPECT_EQ(words, std::vector<std::string>{prefix + "/bin/spyglint"}) << exec;
 
     // Started through the link, the program records its own folder, where its pictures are.
-    const std::string config = (temp.Path() / "config").string();
+    const std::string config = temp / "config";
     ASSERT_EQ(run({(root / "bin/spyglint").string(), "-h"},
-                  {"HOME=" + temp.Path().string(), "XDG_CONFIG_HOME=" + config,
-                   "XDG_RUNTIME_DIR=" + temp.Path().string()}),
+                  {"HOME=" + temp.Path(), "XDG_CONFIG_HOME=" + config,
+                   "XDG_RUNTIME_DIR=" + temp.Path()}),
               0);
-    const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
-    const std::string kept = oldConfig ? oldConfig : "";
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     {
+        testing_support::ScopedEnv configHome("XDG_CONFIG_HOME", config);
         SpyglintSettings settings;
         ASSERT_NE(settings.AppPath().Path(), nullptr);
         EXPECT_EQ(std::string(settings.AppPath().Path()), (root / "lib/spyglint").string());
     }
-    if (oldConfig)
-        ::setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
-    else
-        ::unsetenv("XDG_CONFIG_HOME");
 
     ASSERT_EQ(run({source + "/scripts/uninstall", root.string()}, environment), 0);
     std::vector<std::string> left;

@@ -115,13 +115,13 @@ protected:
         return colors;
     }
 
-    app_testing::TempFolder folder;
+    app_testing::ScratchFolder folder;
     BWindow* window = nullptr;
     LogoView* view = nullptr;
 };
 
 TEST_F(LogoViewTest, TakesThePicturesSizeAndShowsItStill) {
-    Open(folder.AsBPath());
+    Open(BPath(folder.Path().c_str()));
     EXPECT_EQ(read_locked(window, [&] { return view->Frame(); }), BRect(0, 0, 23, 15));
     ASSERT_TRUE(WaitForFrames(1));
     read_locked(window, [&] {
@@ -132,7 +132,7 @@ TEST_F(LogoViewTest, TakesThePicturesSizeAndShowsItStill) {
 }
 
 TEST_F(LogoViewTest, FramesBlendOverAClearedViewAndTheLensGoesOnAfterARestart) {
-    Open(folder.AsBPath());
+    Open(BPath(folder.Path().c_str()));
     // Wider than the picture, as the launcher's layout makes it.
     read_locked(window, [&] {
         view->ResizeTo(39, 15);
@@ -193,8 +193,8 @@ TEST_F(LogoViewTest, FramesBlendOverAClearedViewAndTheLensGoesOnAfterARestart) {
 }
 
 TEST_F(LogoViewTest, WithoutAPictureKeepsItsSizeAndClearsOnTheFirstFrame) {
-    app_testing::TempFolder empty;
-    Open(empty.AsBPath(), BRect(0, 0, 30, 20));
+    app_testing::ScratchFolder empty;
+    Open(BPath(empty.Path().c_str()), BRect(0, 0, 30, 20));
     read_locked(window, [&] {
         EXPECT_EQ(view->Frame(), BRect(0, 0, 30, 20));
         view->StartAnimation(1000);

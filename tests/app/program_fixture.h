@@ -3,7 +3,6 @@
 // that no test reads or writes the user's own files and the store prints nothing.
 #pragma once
 
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <optional>
@@ -14,6 +13,7 @@
 #include "settings/spyglint_settings.h"
 #include "tests/app/app_fixtures.h"
 #include "tests/support/headless.h"
+#include "tests/support/scoped_env.h"
 
 namespace app_testing {
 
@@ -21,41 +21,28 @@ class ProgramTest : public testing_support::HeadlessTest {
 protected:
     void SetUp() override {
         HeadlessTest::SetUp();
-        Keep("XDG_CONFIG_HOME", fOldConfig);
-        Keep("XDG_RUNTIME_DIR", fOldRuntime);
-        const std::string config = (home.Path() / "config").string();
-        const std::string runtime = (home.Path() / "run").string();
+        const std::string config = home / "config";
+        const std::string runtime = home / "run";
         ::mkdir(config.c_str(), 0700);
         ::mkdir(runtime.c_str(), 0700);
-        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        fConfigHome.emplace("XDG_CONFIG_HOME", config);
+        fRuntimeDir.emplace("XDG_RUNTIME_DIR", runtime);
         testing::internal::CaptureStdout();
         { SpyglintSettings defaults; }
         (void)testing::internal::GetCapturedStdout();
     }
     void TearDown() override {
-        Restore("XDG_CONFIG_HOME", fOldConfig);
-        Restore("XDG_RUNTIME_DIR", fOldRuntime);
+        fRuntimeDir.reset();
+        fConfigHome.reset();
     }
 
-    std::string ConfigFolder() const { return (home.Path() / "config").string(); }
+    std::string ConfigFolder() const { return home / "config"; }
 
-    TempFolder home;
+    ScratchFolder home;
 
 private:
-    static void Keep(const char* name, std::optional<std::string>& old) {
-        const char* value = ::getenv(name);
-        old = value ? std::optional<std::string>(value) : std::nullopt;
-    }
-    static void Restore(const char* name, const std::optional<std::string>& old) {
-        if (old)
-            ::setenv(name, old->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-
-    std::optional<std::string> fOldConfig;
-    std::optional<std::string> fOldRuntime;
+    std::optional<testing_support::ScopedEnv> fConfigHome;
+    std::optional<testing_support::ScopedEnv> fRuntimeDir;
 };
 
 }  // namespace app_testing

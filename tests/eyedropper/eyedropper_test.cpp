@@ -11,14 +11,19 @@
 #include "eyedropper/eyedropper.h"
 #include "kit/app/clipboard.h"
 #include "kit/support/type_constants.h"
-#include "tests/magnifier/tool_test_support.h"
+#include "tests/support/tool_test.h"
 
 namespace {
 
+using testing_support::coordinate_color;
+using testing_support::make_desktop;
+using testing_support::make_picture;
+using testing_support::picture_color;
+using testing_support::save_picture;
+using testing_support::screen_area;
+using testing_support::ToolTest;
 using testing_support::wait_for;
 using testing_support::wait_until_shown;
-using tool_testing::coordinate_color;
-using tool_testing::ToolTest;
 
 // What the clipboard holds, as another program would find it.
 struct Clip {
@@ -81,7 +86,7 @@ protected:
 
     void SetUp() override {
         ToolTest::SetUp();
-        display().SetDesktop(*tool_testing::make_picture(500, 200, patch_color));
+        display().SetDesktop(*make_picture(500, 200, patch_color));
     }
 
     // With the window locked.
@@ -138,7 +143,7 @@ TEST_F(EyedropperTest, ShowsThePixelUnderThePointerInBothForms) {
 // rows; the window flips to the left of or above the pointer, on each axis alone, where it would
 // pass the screen (1280 by 1024 pixels; the window is 101 by 41).
 TEST_F(EyedropperTest, NearTheRightAndBottomEdgesTheSampleIsPushedBackAndTheWindowFlips) {
-    display().SetDesktop(*tool_testing::make_desktop(display(), tool_testing::coordinate_color));
+    display().SetDesktop(*make_desktop(display(), coordinate_color));
     struct Case {
         BPoint pointer;
         BPoint read;    // the screen pixel whose colour is taken
@@ -261,9 +266,9 @@ TEST_F(EyedropperTest, WakesWithTheLastColourAndReportsEverySleep) {
 // picture is left in the build folder's "screenshots".
 TEST_F(EyedropperTest, ScreenshotShowsTheSwatchItsFrameAndTheInvertedText) {
     const rgb_color dusk = make_color(26, 43, 60);
-    display().SetDesktop(*tool_testing::make_desktop(display(), [&](int32 x, int32 y) {
+    display().SetDesktop(*make_desktop(display(), [&](int32 x, int32 y) {
         return x >= 300 && x < 340 && y >= 200 && y < 240 ? dusk
-                                                          : tool_testing::picture_color(x, y);
+                                                          : picture_color(x, y);
     }));
     Wake();
     ASSERT_TRUE(Pick(BPoint(310, 210), dusk));
@@ -301,9 +306,9 @@ TEST_F(EyedropperTest, ScreenshotShowsTheSwatchItsFrameAndTheInvertedText) {
         EXPECT_NEAR((minX + maxX) / 2.0, 50, 3);
     }
 
-    std::unique_ptr<BBitmap> picture = tool_testing::screen_area(display(), {280, 180, 459, 299});
+    std::unique_ptr<BBitmap> picture = screen_area(display(), {280, 180, 459, 299});
     ASSERT_NE(picture, nullptr);
-    tool_testing::save_picture(*picture, "eyedropper.png");
+    save_picture(*picture, "eyedropper.png");
 }
 
 }  // namespace

@@ -12,12 +12,16 @@
 #include "app/spyglint_messages.h"
 #include "kit/app/message_filter.h"
 #include "magnifier/magnifier.h"
-#include "tests/magnifier/tool_test_support.h"
+#include "tests/support/tool_test.h"
 
 namespace {
 
-using tool_testing::coordinate_of;
-using tool_testing::ToolTest;
+using testing_support::coordinate_color;
+using testing_support::coordinate_of;
+using testing_support::make_desktop;
+using testing_support::save_picture;
+using testing_support::screen_area;
+using testing_support::ToolTest;
 using testing_support::wait_for;
 using testing_support::wait_until_shown;
 
@@ -45,7 +49,7 @@ protected:
 
     void SetUp() override {
         ToolTest::SetUp();
-        display().SetDesktop(*tool_testing::make_desktop(display(), tool_testing::coordinate_color));
+        display().SetDesktop(*make_desktop(display(), coordinate_color));
     }
 
     // With the window locked.
@@ -444,8 +448,8 @@ TEST_F(MagnifierTest, AResizeThatKeepsTheCapturesPixelsShowsTheScreenAgain) {
 // left and top, light bottom and right), the 21 by 21 pixels around the pointer stretched over
 // its 101 by 101 pixels. The picture is left in the build folder's "screenshots".
 TEST_F(MagnifierTest, ScreenshotShowsTheStretchedCaptureInItsFrame) {
-    using tool_testing::picture_color;
-    display().SetDesktop(*tool_testing::make_desktop(display(), picture_color));
+    using testing_support::picture_color;
+    display().SetDesktop(*make_desktop(display(), picture_color));
     SetLevel(5);
     Wake();
     ASSERT_TRUE(Follow(BPoint(300, 200), BPoint(320, 220)));
@@ -476,9 +480,9 @@ TEST_F(MagnifierTest, ScreenshotShowsTheStretchedCaptureInItsFrame) {
             << s.x << "," << s.y;
     }
 
-    std::unique_ptr<BBitmap> picture = tool_testing::screen_area(display(), {250, 150, 449, 349});
+    std::unique_ptr<BBitmap> picture = screen_area(display(), {250, 150, 449, 349});
     ASSERT_NE(picture, nullptr);
-    tool_testing::save_picture(*picture, "magnifier.png");
+    save_picture(*picture, "magnifier.png");
 }
 
 }  // namespace

@@ -15,17 +15,18 @@
 #include "kit/storage/entry.h"
 #include "kit/storage/file.h"
 #include "kit/storage/path.h"
-#include "tests/kit/storage/storage_fixtures.h"
+#include "tests/support/file_system.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
-using storage_test::ListFolder;
-using storage_test::ModeOf;
-using storage_test::ReadWholeFile;
-using storage_test::ScopedEnv;
-using storage_test::ScopedFileSizeLimit;
-using storage_test::ScratchFolder;
-using storage_test::WriteWholeFile;
+using testing_support::ListFolder;
+using testing_support::ModeOf;
+using testing_support::ReadWholeFile;
+using testing_support::ScopedEnv;
+using testing_support::ScopedFileSizeLimit;
+using testing_support::ScratchFolder;
+using testing_support::WriteWholeFile;
 
 constexpr char kFileName[] = "x-vnd.quorvane.Spyglint_settings";
 constexpr char kUnableLine[] =

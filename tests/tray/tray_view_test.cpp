@@ -21,7 +21,8 @@
 #include "kit/interface/window_registry.h"
 #include "kit/translation/translation_utils.h"
 #include "settings/spyglint_settings.h"
-#include "tests/kit/storage/storage_fixtures.h"
+#include "tests/support/file_system.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/headless.h"
 #include "tests/support/locked.h"
 
@@ -218,8 +219,8 @@ protected:
         EXPECT_TRUE(same) << mismatch;
     }
 
-    storage_test::ScratchFolder fConfig;
-    storage_test::ScopedEnv fConfigHome{"XDG_CONFIG_HOME", fConfig.Path()};
+    testing_support::ScratchFolder fConfig;
+    testing_support::ScopedEnv fConfigHome{"XDG_CONFIG_HOME", fConfig.Path()};
     std::unique_ptr<BBitmap> magnifierIcon;
     std::unique_ptr<BBitmap> eyedropperIcon;
     BWindow* host = nullptr;
@@ -418,7 +419,7 @@ TEST_F(TrayTest, SettingsComesUpShownActiveAndRestored) {
 }
 
 TEST_F(TrayTest, WithoutIconsTheViewIsItsBackgroundAndTheBadge) {
-    storage_test::ScratchFolder empty;
+    testing_support::ScratchFolder empty;
     record_app_folder(empty.Path());
     for (bool onPanel : {true, false}) {
         SCOPED_TRACE(onPanel ? "on a panel" : "without a parent");

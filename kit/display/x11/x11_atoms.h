@@ -7,7 +7,8 @@
 namespace kit::x11 {
 
 // The name of each atom is its spelling in the X11 protocols (ICCCM, EWMH, XEmbed, the
-// freedesktop system tray and clipboard manager protocols).
+// freedesktop system tray and clipboard manager protocols); the _KIT_ ones are the display's own
+// (properties and messages on its helper window), named for the kit, not for any one program.
 #define KIT_X11_ATOMS(X)                                                                       \
     X(WM_PROTOCOLS) X(WM_DELETE_WINDOW) X(WM_TAKE_FOCUS) X(WM_STATE) X(WM_CHANGE_STATE)       \
     X(WM_CLIENT_LEADER) X(UTF8_STRING) X(STRING) X(TEXT) X(TARGETS) X(TIMESTAMP) X(MULTIPLE)  \
@@ -23,7 +24,7 @@ namespace kit::x11 {
     X(_NET_WM_STATE_MODAL) X(_NET_WM_STATE_HIDDEN) X(_NET_WM_STATE_FOCUSED)                   \
     X(_NET_FRAME_EXTENTS) X(_NET_WM_PING) X(_MOTIF_WM_HINTS) X(_NET_SYSTEM_TRAY_OPCODE)       \
     X(_NET_SYSTEM_TRAY_VISUAL) X(_NET_SYSTEM_TRAY_ORIENTATION) X(_XEMBED) X(_XEMBED_INFO)     \
-    X(MANAGER) X(_SPYGLINT_SELECTION) X(_SPYGLINT_WAKE) X(_SPYGLINT_TIME)
+    X(MANAGER) X(_KIT_SELECTION) X(_KIT_WAKE) X(_KIT_TIME)
 
 enum class Atom : int {
 #define KIT_X11_ATOM_ENUM(name) name,

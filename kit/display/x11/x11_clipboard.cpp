@@ -224,7 +224,7 @@ void X11Clipboard::ConnectionLost() {
 std::optional<std::string> X11Clipboard::_Fetch(xcb_atom_t target, int timeoutMs) {
     X11Connection& x = fDisplay.Connection();
     xcb_connection_t* c = x.Raw();
-    const xcb_atom_t property = x[Atom::_SPYGLINT_SELECTION];
+    const xcb_atom_t property = x[Atom::_KIT_SELECTION];
     std::unique_lock<std::mutex> lock(fTransferLock);
     fNotify.reset();
     xcb_delete_property(c, fDisplay.HelperWindow(), property);
@@ -283,7 +283,7 @@ bool X11Clipboard::HandOverToManager(int timeoutMs) {
             if (target != x[Atom::TARGETS] && target != x[Atom::TIMESTAMP] && target != x[Atom::MULTIPLE])
                 targets.push_back(target);
     }
-    const xcb_atom_t property = x[Atom::_SPYGLINT_SELECTION];
+    const xcb_atom_t property = x[Atom::_KIT_SELECTION];
     std::unique_lock<std::mutex> lock(fTransferLock);
     fNotify.reset();
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, fDisplay.HelperWindow(), property, XCB_ATOM_ATOM, 32,

@@ -317,7 +317,7 @@ xcb_timestamp_t X11Display::ServerTime() {
     xcb_connection_t* c = fConnection->Raw();
     std::unique_lock<std::mutex> lock(fTimeLock);
     const uint64_t serial = fTimeSerial;
-    xcb_change_property(c, XCB_PROP_MODE_APPEND, fHelper, (*fConnection)[Atom::_SPYGLINT_TIME], XCB_ATOM_STRING,
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, fHelper, (*fConnection)[Atom::_KIT_TIME], XCB_ATOM_STRING,
                         8, 0, nullptr);
     fConnection->Flush();
     fTimeChanged.wait_for(lock, std::chrono::seconds(1), [&] { return fTimeSerial != serial || Lost(); });
@@ -411,7 +411,7 @@ void X11Display::_WakeEventThread() {
     wake.response_type = XCB_CLIENT_MESSAGE;
     wake.format = 32;
     wake.window = fHelper;
-    wake.type = (*fConnection)[Atom::_SPYGLINT_WAKE];
+    wake.type = (*fConnection)[Atom::_KIT_WAKE];
     xcb_send_event(fConnection->Raw(), 0, fHelper, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&wake));
     fConnection->Flush();
 }
@@ -649,13 +649,13 @@ void X11Display::_Dispatch(xcb_generic_event_t* event) {
     }
     if (window == fHelper) {
         if (type == XCB_CLIENT_MESSAGE &&
-            reinterpret_cast<xcb_client_message_event_t*>(event)->type == (*fConnection)[Atom::_SPYGLINT_WAKE]) {
+            reinterpret_cast<xcb_client_message_event_t*>(event)->type == (*fConnection)[Atom::_KIT_WAKE]) {
             fPointerMoved = true;  // a window began to want the pointer, or one wants a fresh event
             return;
         }
         if (type == XCB_PROPERTY_NOTIFY) {
             auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
-            if (property->atom == (*fConnection)[Atom::_SPYGLINT_TIME]) {
+            if (property->atom == (*fConnection)[Atom::_KIT_TIME]) {
                 std::lock_guard<std::mutex> lock(fTimeLock);
                 fServerTime = property->time;
                 ++fTimeSerial;

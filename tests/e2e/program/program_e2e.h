@@ -3,11 +3,8 @@
 // menu driven by its keys, and the settings file read and written as the program keeps it.
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +15,7 @@
 #include "tests/e2e/harness/wait.h"
 #include "tests/e2e/harness/x_session.h"
 #include "tests/e2e/x11/x11_e2e.h"
+#include "tests/support/scoped_env.h"
 
 namespace e2e {
 
@@ -151,9 +149,7 @@ inline void PickAt400WithTheEyedropper(XSession& session) {
 // The settings folder of the session for the length of one store, which reads the file when
 // made and writes it back whole when it goes.
 inline void WithSettings(const XSession& session, const std::function<void(SpyglintSettings&)>& use) {
-    const char* old = ::getenv("XDG_CONFIG_HOME");
-    const std::optional<std::string> kept = old ? std::optional<std::string>(old) : std::nullopt;
-    ::setenv("XDG_CONFIG_HOME", session.config_home().c_str(), 1);
+    const testing_support::ScopedEnv configHome("XDG_CONFIG_HOME", session.config_home());
     // A first store says that there was no file yet; that is the test's business, not its log's.
     testing::internal::CaptureStdout();
     {
@@ -161,10 +157,6 @@ inline void WithSettings(const XSession& session, const std::function<void(Spygl
         use(settings);
     }
     (void)testing::internal::GetCapturedStdout();
-    if (kept)
-        ::setenv("XDG_CONFIG_HOME", kept->c_str(), 1);
-    else
-        ::unsetenv("XDG_CONFIG_HOME");
 }
 
 inline std::string AutostartEntry(const XSession& session) {

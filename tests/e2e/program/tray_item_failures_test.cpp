@@ -92,7 +92,7 @@ TEST(ProgramTrayItemFailures, WithoutADisplayTheProgramSaysWhyAndFails) {
 TEST(ProgramTrayItemFailures, ARegistryFolderOpenToOthersStopsTheItemWithAReason) {
     E2E_START_SESSION(session);
     ASSERT_EQ(RunSpyglint(*session, {"-h"}).status, 0);
-    const std::string registry = session->folder() + "/run/spyglint";
+    const std::string registry = session->folder() + "/run/kit";
     ASSERT_EQ(::mkdir(registry.c_str(), 0700), 0);
     ASSERT_EQ(::chmod(registry.c_str(), 0755), 0);
     for (const Installation& installation : kInstallations) {
@@ -162,7 +162,7 @@ TEST(ProgramTrayItemFailures, ClientsOfTheRegistryThatAskNothingDoNotKeepTheIcon
     const uint32_t pid = DockedPid(*session);
     ASSERT_NE(pid, 0u) << added.err;
     std::string socket;
-    for (const auto& entry : fs::recursive_directory_iterator(session->folder() + "/run/spyglint"))
+    for (const auto& entry : fs::recursive_directory_iterator(session->folder() + "/run/kit"))
         if (entry.path().filename() == std::to_string(pid) + ".sock")
             socket = entry.path().string();
     ASSERT_FALSE(socket.empty());

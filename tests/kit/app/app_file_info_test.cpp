@@ -13,7 +13,7 @@
 #include "kit/app/message.h"
 #include "kit/storage/file.h"
 #include "kit/support/data_io.h"
-#include "tests/kit/storage/storage_fixtures.h"
+#include "tests/support/file_system.h"
 
 KIT_APP_SIGNATURE("application/x-vnd.kit-storage-test");
 KIT_APP_FILE_TYPE("application/x-vnd.Be-elfexecutable");
@@ -23,8 +23,8 @@ KIT_APP_VERSION(B_APP_VERSION_KIND, 1, 2, 3, B_APPV_BETA, 7, "short text", "the 
 
 namespace {
 
-using storage_test::ScratchFolder;
-using storage_test::WriteWholeFile;
+using testing_support::ScratchFolder;
+using testing_support::WriteWholeFile;
 
 TEST(AppFileInfoTest, ReadsWhatTheMacrosWroteIntoThisProgram) {
     BFile self("/proc/self/exe", B_READ_ONLY);

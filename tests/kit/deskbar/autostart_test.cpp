@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/deskbar/autostart_entry.h"
-#include "tests/kit/deskbar/desktop_exec_parser.h"
+#include "tests/support/desktop_exec_parser.h"
 
 namespace {
 

@@ -23,7 +23,8 @@
 #include "kit/interface/view.h"
 #include "kit/interface/window.h"
 #include "kit/storage/entry_ref.h"
-#include "tests/kit/deskbar/desktop_exec_parser.h"
+#include "tests/support/desktop_exec_parser.h"
+#include "tests/support/file_system.h"
 #include "tests/support/headless.h"
 
 // A tray item as programs write them: it archives itself with the signature of the program that
@@ -190,9 +191,8 @@ TEST_F(DeskbarTest, RefusesWhatCannotBecomeAnItem) {
     // A persistent item says why it was refused, one line each; a program file in a folder whose
     // name is not UTF-8 text is refused before anything starts, since no autostart entry could
     // name it.
-    char base[] = "/tmp/kit-deskbar-XXXXXX";
-    ASSERT_NE(nullptr, ::mkdtemp(base));
-    const std::filesystem::path folder = std::filesystem::path(base) / "\xff\xfe";
+    const testing_support::ScratchFolder base;
+    const std::filesystem::path folder = std::filesystem::path(base.Path()) / "\xff\xfe";
     std::filesystem::create_directory(folder);
     std::filesystem::create_symlink(std::filesystem::read_symlink("/proc/self/exe"),
                                     folder / "program");
@@ -202,7 +202,6 @@ TEST_F(DeskbarTest, RefusesWhatCannotBecomeAnItem) {
     EXPECT_EQ(B_ENTRY_NOT_FOUND, BDeskbar().AddItem(&missing));
     EXPECT_EQ(B_BAD_VALUE, BDeskbar().AddItem(&unnameable));
     const std::string said = ::testing::internal::GetCapturedStderr();
-    std::filesystem::remove_all(base);
     EXPECT_EQ(3, std::count(said.begin(), said.end(), '\n')) << said;
     EXPECT_NE(std::string::npos, said.find("/nonexistent/program cannot be run")) << said;
     EXPECT_NE(std::string::npos,

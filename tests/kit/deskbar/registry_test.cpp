@@ -18,6 +18,7 @@
 #include "kit/deskbar/tray_item_server.h"
 #include "kit/deskbar/tray_registry.h"
 #include "kit/deskbar/tray_socket.h"
+#include "tests/support/file_system.h"
 #include "tests/support/headless.h"
 
 namespace {
@@ -25,23 +26,10 @@ namespace {
 using kit::TrayItemServer;
 using kit::TrayRegistry;
 
-// A fresh folder under /tmp (short, for socket paths), removed afterwards.
-class TempFolder {
+// Socket paths must stay short: the scratch folders go straight under /tmp.
+class TempFolder : public testing_support::ScratchFolder {
 public:
-    TempFolder() {
-        char path[] = "/tmp/kit-reg-XXXXXX";
-        EXPECT_NE(nullptr, ::mkdtemp(path));
-        fPath = path;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(fPath, ignored);
-    }
-    std::string operator/(const std::string& leaf) const { return fPath + "/" + leaf; }
-    const std::string& Path() const { return fPath; }
-
-private:
-    std::string fPath;
+    TempFolder() : ScratchFolder("/tmp") {}
 };
 
 mode_t mode_of(const std::string& path) {
@@ -78,7 +66,7 @@ TEST(TrayRegistryFolder, IsPrivateOrRefused) {
     };
     const Case cases[] = {
         {"runtime folder", [](const TempFolder& t) { ::mkdir((t / "run").c_str(), 0700); }, true,
-         B_OK, "run/spyglint/tray/:5.0"},
+         B_OK, "run/kit/tray/:5.0"},
         {"no runtime folder", [](const TempFolder&) {}, false, B_OK, ""},
         {"runtime folder open to others",
          [](const TempFolder& t) {
@@ -88,20 +76,20 @@ TEST(TrayRegistryFolder, IsPrivateOrRefused) {
          true, B_OK, ""},
         {"fallback folder open to others",
          [uid](const TempFolder& t) {
-             ::mkdir((t / ("spyglint-" + uid)).c_str(), 0700);
-             ::chmod((t / ("spyglint-" + uid)).c_str(), 0777);
+             ::mkdir((t / ("kit-" + uid)).c_str(), 0700);
+             ::chmod((t / ("kit-" + uid)).c_str(), 0777);
          },
          false, B_NOT_ALLOWED, nullptr},
         {"fallback folder is a link",
          [uid](const TempFolder& t) {
              ::mkdir((t / "elsewhere").c_str(), 0700);
-             ::symlink((t / "elsewhere").c_str(), (t / ("spyglint-" + uid)).c_str());
+             ::symlink((t / "elsewhere").c_str(), (t / ("kit-" + uid)).c_str());
          },
          false, B_NOT_ALLOWED, nullptr},
         {"a file in the way",
          [uid](const TempFolder& t) {
-             ::mkdir((t / ("spyglint-" + uid)).c_str(), 0700);
-             std::FILE* file = std::fopen((t / ("spyglint-" + uid + "/tray")).c_str(), "w");
+             ::mkdir((t / ("kit-" + uid)).c_str(), 0700);
+             std::FILE* file = std::fopen((t / ("kit-" + uid + "/tray")).c_str(), "w");
              std::fclose(file);
          },
          false, B_NOT_ALLOWED, nullptr},
@@ -116,7 +104,7 @@ TEST(TrayRegistryFolder, IsPrivateOrRefused) {
                                                         temp.Path().c_str(), ":5.0", true, &folder));
         if (c.expected != B_OK) continue;
         const std::string wanted =
-            *c.below ? temp / c.below : temp / ("spyglint-" + uid + "/tray/:5.0");
+            *c.below ? temp / c.below : temp / ("kit-" + uid + "/tray/:5.0");
         EXPECT_EQ(wanted, folder);
         for (std::string path = folder; path.size() > temp.Path().size();
              path = path.substr(0, path.rfind('/'))) {
@@ -129,7 +117,7 @@ TEST(TrayRegistryFolder, IsPrivateOrRefused) {
     std::string folder;
     EXPECT_EQ(B_ENTRY_NOT_FOUND,
               kit::tray_registry_folder(nullptr, temp.Path().c_str(), ":5.0", false, &folder));
-    EXPECT_FALSE(std::filesystem::exists(temp / ("spyglint-" + uid)));
+    EXPECT_FALSE(std::filesystem::exists(temp / ("kit-" + uid)));
 }
 
 constexpr bigtime_t kRequestTimeout = TrayItemServer::kRequestTimeout;

@@ -1,7 +1,7 @@
 // The tray tests run in a private session (private_session.h), set up before any test.
 #include <gtest/gtest.h>
 
-#include "tests/kit/deskbar/private_session.h"
+#include "tests/support/private_session.h"
 
 int main(int argc, char** argv) {
     testing_support::PrivateSession session;

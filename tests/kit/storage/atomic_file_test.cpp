@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "kit/storage/entry.h"
-#include "tests/kit/storage/storage_fixtures.h"
+#include "tests/support/file_system.h"
 #include "tests/support/poll.h"
 
 namespace {
 
-using storage_test::ListFolder;
-using storage_test::ModeOf;
-using storage_test::ReadWholeFile;
-using storage_test::ScratchFolder;
-using storage_test::WriteWholeFile;
+using testing_support::ListFolder;
+using testing_support::ModeOf;
+using testing_support::ReadWholeFile;
+using testing_support::ScratchFolder;
+using testing_support::WriteWholeFile;
 
 using Names = std::vector<std::string>;
 

@@ -9,12 +9,12 @@
 #include "kit/storage/entry_ref.h"
 #include "kit/storage/path.h"
 #include "kit/storage/storage_defs.h"
-#include "tests/kit/storage/storage_fixtures.h"
+#include "tests/support/file_system.h"
 
 namespace {
 
-using storage_test::ScratchFolder;
-using storage_test::WriteWholeFile;
+using testing_support::ScratchFolder;
+using testing_support::WriteWholeFile;
 
 // A folder with one thing of each kind:
 //   file, folder/, link -> file, folder/up -> ../file, dangling -> missing, loop -> loop

@@ -12,14 +12,14 @@
 
 #include "kit/storage/entry.h"
 #include "kit/storage/entry_ref.h"
-#include "tests/kit/storage/storage_fixtures.h"
+#include "tests/support/file_system.h"
 
 namespace {
 
-using storage_test::ReadWholeFile;
-using storage_test::ScratchFolder;
-using storage_test::ScopedFileSizeLimit;
-using storage_test::WriteWholeFile;
+using testing_support::ReadWholeFile;
+using testing_support::ScratchFolder;
+using testing_support::ScopedFileSizeLimit;
+using testing_support::WriteWholeFile;
 
 // The settings file is opened with these two combinations, known by their numbers.
 static_assert((B_READ_WRITE | B_CREATE_FILE) == 514);

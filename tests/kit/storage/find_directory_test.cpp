@@ -8,14 +8,15 @@
 #include <string>
 
 #include "kit/storage/path.h"
-#include "tests/kit/storage/storage_fixtures.h"
+#include "tests/support/file_system.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
-using storage_test::ModeOf;
-using storage_test::ScopedEnv;
-using storage_test::ScratchFolder;
-using storage_test::WriteWholeFile;
+using testing_support::ModeOf;
+using testing_support::ScopedEnv;
+using testing_support::ScratchFolder;
+using testing_support::WriteWholeFile;
 
 std::string FoundPath(directory_which which) {
     BPath path;

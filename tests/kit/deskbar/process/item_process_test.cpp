@@ -31,9 +31,10 @@
 #include "kit/interface/view.h"
 #include "kit/interface/window.h"
 #include "kit/storage/entry_ref.h"
-#include "tests/kit/deskbar/desktop_exec_parser.h"
 #include "tests/kit/deskbar/process/item_process_support.h"
+#include "tests/support/desktop_exec_parser.h"
 #include "tests/support/poll.h"
+#include "tests/support/scoped_env.h"
 
 // An item whose archive says how it behaves in its process: "plain"; "remove-self", which removes
 // itself from the tray as soon as its window runs; "hang", whose window never manages to end.
@@ -178,12 +179,15 @@ TEST_F(ItemProcessTest, ItemsOfAnotherDisplayAreNeverTouched) {
 
 TEST_F(ItemProcessTest, WithoutATrayAddItemSaysSoAndTheItemWaits) {
     ProcessTrayItem waiter("Waiter", "plain");
-    ::setenv(testing_support::kNoTrayVariable, "1", 1);
-    ::testing::internal::CaptureStderr();
     int32 id = -1;
-    const status_t added = BDeskbar().AddItem(&waiter, &id);
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    ::unsetenv(testing_support::kNoTrayVariable);
+    status_t added = B_ERROR;
+    std::string said;
+    {
+        const testing_support::ScopedEnv noTray(testing_support::kNoTrayVariable, "1");
+        ::testing::internal::CaptureStderr();
+        added = BDeskbar().AddItem(&waiter, &id);
+        said = ::testing::internal::GetCapturedStderr();
+    }
     ASSERT_EQ(B_OK, added);
     EXPECT_NE(std::string::npos, said.find("\"Waiter\"")) << said;
     EXPECT_NE(std::string::npos, said.find("no system tray")) << said;
@@ -235,19 +239,20 @@ TEST_F(ItemProcessTest, AnItemThatFailsBeforeItCanAnswerHandsBackItsReason) {
         {"persistent", [&] { return BDeskbar().AddItem(&program); },
          "\"test_kit_deskbar_process\""},
     };
-    ::setenv(testing_support::kNoDisplayVariable, "1", 1);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.kind);
-        ::testing::internal::CaptureStderr();
-        const status_t added = c.add();
-        const std::string said = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(B_ERROR, added);
-        EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
-        EXPECT_NE(std::string::npos, said.find(std::string(c.named) + " could not be started: " +
-                                               testing_support::kNoDisplayReason + "\n"))
-            << said;
+    {
+        const testing_support::ScopedEnv noDisplay(testing_support::kNoDisplayVariable, "1");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.kind);
+            ::testing::internal::CaptureStderr();
+            const status_t added = c.add();
+            const std::string said = ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(B_ERROR, added);
+            EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
+            const std::string reason = std::string(c.named) + " could not be started: " +
+                                       testing_support::kNoDisplayReason + "\n";
+            EXPECT_NE(std::string::npos, said.find(reason)) << said;
+        }
     }
-    ::unsetenv(testing_support::kNoDisplayVariable);
     EXPECT_FALSE(BDeskbar().HasItem("Failing"));
     EXPECT_FALSE(BDeskbar().HasItem("LastingProcess"));
     EXPECT_FALSE(std::filesystem::exists(autostart_entry("LastingProcess")));

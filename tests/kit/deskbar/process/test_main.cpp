@@ -12,7 +12,7 @@
 
 #include "kit/app/application.h"
 #include "kit/display/headless/headless_display.h"
-#include "tests/kit/deskbar/private_session.h"
+#include "tests/support/private_session.h"
 #include "tests/kit/deskbar/process/item_process_support.h"
 
 int main(int argc, char** argv) {

@@ -10,15 +10,19 @@
 #include "kit/interface/control.h"
 #include "kit/interface/screen.h"
 #include "kit/interface/slider.h"
-#include "kit/translation/png_codec.h"
 #include "settings/spyglint_settings.h"
-#include "tests/kit/controls/controls_fixture.h"
-#include "tests/kit/storage/storage_fixtures.h"
+#include "tests/support/file_system.h"
+#include "tests/support/headless.h"
+#include "tests/support/locked.h"
+#include "tests/support/message_log.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/screenshots.h"
+#include "tests/support/views.h"
 
-using controls_test::read_locked;
-using controls_test::MessageLog;
-using controls_test::screen_point;
-using controls_test::window_frame_of;
+using testing_support::read_locked;
+using testing_support::MessageLog;
+using testing_support::screen_point;
+using testing_support::window_frame_of;
 using testing_support::wait_for;
 using testing_support::wait_until_idle;
 using testing_support::wait_until_shown;
@@ -112,8 +116,8 @@ protected:
         for (const BMessage& message : log.Messages()) EXPECT_EQ(message.CountNames(B_ANY_TYPE), 1);
     }
 
-    storage_test::ScratchFolder fConfig;
-    storage_test::ScopedEnv fConfigHome{"XDG_CONFIG_HOME", fConfig.Path()};
+    testing_support::ScratchFolder fConfig;
+    testing_support::ScopedEnv fConfigHome{"XDG_CONFIG_HOME", fConfig.Path()};
     MessageLog* eyedropper = nullptr;
     MessageLog* magnifier = nullptr;
     SettingsWindow* window = nullptr;
@@ -369,11 +373,7 @@ TEST_F(SettingsWindowTest, Screenshot) {
     OpenAndShow();
     auto pixels = display().WindowPixels(kTitle);
     ASSERT_NE(pixels, nullptr);
-    const char* build = getenv("SPYGLINT_BINARY_DIR");
-    const std::filesystem::path folder =
-        std::filesystem::path(build ? build : ".") / "screenshots";
-    std::filesystem::create_directories(folder);
-    EXPECT_EQ(PngCodec::EncodeFile(*pixels, (folder / "settings_window.png").c_str()), B_OK);
+    testing_support::save_picture(*pixels, "settings_window.png");
 }
 
 }  // namespace

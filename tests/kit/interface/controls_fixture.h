@@ -2,56 +2,28 @@
 // helpers to click and type at controls found by name and to look at the window's pixels.
 #pragma once
 
-#include <algorithm>
-#include <cmath>
-#include <mutex>
-#include <vector>
+#include <memory>
 
 #include <gtest/gtest.h>
 
-#include "kit/app/invoker.h"
-#include "kit/app/looper.h"
 #include "kit/app/message.h"
 #include "kit/graphics/bitmap.h"
 #include "kit/interface/view.h"
 #include "kit/interface/window.h"
 #include "tests/support/headless.h"
 #include "tests/support/locked.h"
+#include "tests/support/message_log.h"
+#include "tests/support/views.h"
 
 namespace controls_test {
 
-// Keeps a copy of every message it is sent.
-class MessageLog : public BLooper {
-public:
-    MessageLog() : BLooper("message log") {}
-
-    void MessageReceived(BMessage* message) override {
-        std::lock_guard<std::mutex> lock(fMutex);
-        fMessages.push_back(*message);
-    }
-    std::vector<BMessage> Messages() const {
-        std::lock_guard<std::mutex> lock(fMutex);
-        return fMessages;
-    }
-    size_t Count() const {
-        std::lock_guard<std::mutex> lock(fMutex);
-        return fMessages.size();
-    }
-    std::vector<uint32> Codes() const {
-        std::vector<uint32> codes;
-        for (const BMessage& message : Messages()) codes.push_back(message.what);
-        return codes;
-    }
-    std::vector<int32> Values() const {
-        std::vector<int32> values;
-        for (const BMessage& message : Messages()) values.push_back(message.GetInt32("be:value", -1));
-        return values;
-    }
-
-private:
-    mutable std::mutex fMutex;
-    std::vector<BMessage> fMessages;
-};
+using testing_support::count_pixels;
+using testing_support::ink_bounds;
+using testing_support::MessageLog;
+using testing_support::read_locked;
+using testing_support::same_rgb;
+using testing_support::screen_point;
+using testing_support::window_frame_of;
 
 // The tests' controls send codes that begin with 'T'; those that reach the window are passed on
 // to `log`.
@@ -73,59 +45,6 @@ private:
 
 inline constexpr rgb_color kPanelColor = {216, 216, 216, 255};
 inline constexpr rgb_color kNavigationColor = {0, 0, 229, 255};
-
-using testing_support::read_locked;
-
-// `where` in the named view's coordinates, on the screen; the view's centre by default.
-inline BPoint screen_point(BWindow* window, const char* name, BPoint where = BPoint(-1, -1)) {
-    return read_locked(window, [&] {
-        BView* view = window->FindView(name);
-        EXPECT_NE(view, nullptr) << name;
-        if (!view) return BPoint();
-        if (where.x < 0) {
-            BRect bounds = view->Bounds();
-            where = BPoint(std::floor(bounds.Width() / 2), std::floor(bounds.Height() / 2));
-        }
-        return view->ConvertToScreen(where);
-    });
-}
-
-// The named view's frame in its window's coordinates (the window's pixel coordinates).
-inline BRect window_frame_of(BWindow* window, const char* name) {
-    return read_locked(window, [&] {
-        BView* view = window->FindView(name);
-        EXPECT_NE(view, nullptr) << name;
-        return view ? view->ConvertToScreen(view->Bounds())
-                          .OffsetByCopy(-window->Frame().left, -window->Frame().top)
-                    : BRect();
-    });
-}
-
-inline bool same_rgb(rgb_color a, rgb_color b) {
-    return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
-
-inline int count_pixels(const BBitmap& pixels, BRect area, rgb_color color) {
-    int count = 0;
-    for (int32 y = int32(area.top); y <= int32(area.bottom); y++) {
-        for (int32 x = int32(area.left); x <= int32(area.right); x++)
-            count += same_rgb(pixels.PixelAt(x, y), color) ? 1 : 0;
-    }
-    return count;
-}
-
-// The smallest rectangle holding every pixel of `area` that differs from `background`;
-// invalid when there is none.
-inline BRect ink_bounds(const BBitmap& pixels, BRect area, rgb_color background) {
-    BRect ink(1e9f, 1e9f, -1e9f, -1e9f);
-    for (int32 y = int32(area.top); y <= int32(area.bottom); y++) {
-        for (int32 x = int32(area.left); x <= int32(area.right); x++) {
-            if (same_rgb(pixels.PixelAt(x, y), background)) continue;
-            ink = ink | BRect(float(x), float(y), float(x), float(y));
-        }
-    }
-    return ink;
-}
 
 class ControlsTest : public testing_support::HeadlessTest {
 protected:

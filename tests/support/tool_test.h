@@ -1,12 +1,10 @@
 // What the tool windows' tests share: a stand-in for the tray view that counts the sleep reports,
-// a fixture that makes a tool window as the tray view does, and a picture of the screen around a
-// tool saved beside the build.
+// a fixture that makes a tool window as the tray view does, and pictures of the screen around a
+// tool (saved beside the build by screenshots.h).
 #pragma once
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <type_traits>
 
@@ -18,14 +16,11 @@
 #include "kit/graphics/bitmap.h"
 #include "kit/interface/view.h"
 #include "kit/interface/window.h"
-#include "kit/translation/png_codec.h"
 #include "tests/support/headless.h"
 #include "tests/support/locked.h"
+#include "tests/support/screenshots.h"
 
-namespace tool_testing {
-
-using testing_support::wait_for;
-using testing_support::wait_until_idle;
+namespace testing_support {
 
 // The owner a tool reports to: a view (as the tray view is) served by a looper of its own.
 class ToolOwner {
@@ -71,7 +66,7 @@ private:
 // Makes the tool window as the tray view does (constructed, loop started while hidden, owner
 // set) and quits it after the test.
 template <class Tool>
-class ToolTest : public testing_support::HeadlessTest {
+class ToolTest : public HeadlessTest {
 protected:
     ToolTest(const char* title, uint32 reportCode) : fTitle(title), fOwner(reportCode) {}
 
@@ -108,7 +103,7 @@ protected:
     // Wakes the tool and waits until the display shows it.
     void Wake() {
         Send(MSG_WAKE_UP);
-        ASSERT_TRUE(testing_support::wait_until_shown(fTitle));
+        ASSERT_TRUE(wait_until_shown(fTitle));
     }
 
     kit::HeadlessDisplay::WindowInfo Info() {
@@ -126,7 +121,7 @@ protected:
 
     template <typename Read>
     auto Locked(Read read) {
-        return testing_support::read_locked(tool, read);
+        return read_locked(tool, read);
     }
 
     const char* fTitle;
@@ -188,13 +183,4 @@ inline std::unique_ptr<BBitmap> screen_area(kit::HeadlessDisplay& display, clipp
     return crop;
 }
 
-// Saves a picture under the build folder's "screenshots" for people to look at.
-inline void save_picture(const BBitmap& picture, const char* name) {
-    const char* build = std::getenv("SPYGLINT_BINARY_DIR");
-    const std::filesystem::path folder =
-        std::filesystem::path(build ? build : ".") / "screenshots";
-    std::filesystem::create_directories(folder);
-    EXPECT_EQ(PngCodec::EncodeFile(picture, (folder / name).c_str()), B_OK);
-}
-
-}  // namespace tool_testing
+}  // namespace testing_support

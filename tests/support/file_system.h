@@ -1,6 +1,5 @@
 // Small fixtures for tests that touch the file system: a private folder that is removed
-// afterwards, an environment variable set for one scope, a file size limit for one scope, and
-// helpers to read and write whole files.
+// afterwards, a file size limit for one scope, and helpers to read and write whole files.
 #pragma once
 
 #include <signal.h>
@@ -13,21 +12,23 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <vector>
 
-namespace storage_test {
+#include <gtest/gtest.h>
 
-// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+namespace testing_support {
+
+// A fresh folder under `parent` (the system's temporary folder by default; /tmp where socket
+// paths must stay short), removed with everything in it at the end.
 class ScratchFolder {
 public:
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "storage-test-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data()) != nullptr)
-            fPath = buffer.data();
+    explicit ScratchFolder(const std::filesystem::path& parent =
+                               std::filesystem::temp_directory_path()) {
+        std::string pattern = (parent / "spyglint-test-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr)
+            fPath = pattern;
+        EXPECT_FALSE(fPath.empty()) << "no scratch folder under " << parent;
     }
     ~ScratchFolder() {
         if (fPath.empty())
@@ -46,31 +47,6 @@ public:
 
 private:
     std::string fPath;
-};
-
-// Sets (or, with nullopt, unsets) an environment variable and restores the old state at the end.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : fName(name) {
-        if (const char* old = getenv(name))
-            fOld = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (fOld)
-            setenv(fName.c_str(), fOld->c_str(), 1);
-        else
-            unsetenv(fName.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string fName;
-    std::optional<std::string> fOld;
 };
 
 // Limits the size of files this process may write, which makes writes fail with EFBIG even for
@@ -122,4 +98,4 @@ inline std::vector<std::string> ListFolder(const std::string& path) {
     return names;
 }
 
-}  // namespace storage_test
+}  // namespace testing_support

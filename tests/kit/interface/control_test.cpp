@@ -5,7 +5,7 @@
 #include "kit/interface/button.h"
 #include "kit/interface/check_box.h"
 #include "kit/interface/radio_button.h"
-#include "tests/kit/controls/controls_fixture.h"
+#include "tests/kit/interface/controls_fixture.h"
 
 using controls_test::ControlsTest;
 using controls_test::kNavigationColor;

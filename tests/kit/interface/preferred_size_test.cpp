@@ -12,7 +12,7 @@
 #include "kit/interface/string_view.h"
 #include "kit/interface/text_control.h"
 #include "kit/interface/text_view.h"
-#include "tests/kit/controls/controls_fixture.h"
+#include "tests/kit/interface/controls_fixture.h"
 
 using controls_test::ControlsTest;
 using controls_test::kPanelColor;

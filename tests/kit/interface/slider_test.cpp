@@ -1,6 +1,6 @@
 // BSlider: how positions map onto the range, and the two messages while dragging and on keys.
 #include "kit/interface/slider.h"
-#include "tests/kit/controls/controls_fixture.h"
+#include "tests/kit/interface/controls_fixture.h"
 
 using controls_test::ControlsTest;
 using testing_support::wait_for;
