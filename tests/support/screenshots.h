@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/interface/bitmap.h"
+#include "kit/graphics/bitmap.h"
 #include "kit/translation/png_codec.h"
 
 namespace testing_support {

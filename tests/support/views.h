@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/interface/bitmap.h"
+#include "kit/graphics/bitmap.h"
 #include "kit/interface/view.h"
 #include "kit/interface/window.h"
 #include "kit/support/rgb_color.h"
