@@ -1,0 +1,74 @@
+// ToolWindowRules: what the two tool windows, the magnifier's and the eyedropper's, do alike as
+// they wake, go to sleep, report their sleeps to their owner and keep their click-to-quit
+// setting. Each window holds one and calls it from its own WakeUp, GoToSleep, SetOwner and
+// click-to-quit handling, handing it the step that is its own: what becomes of its view.
+//
+// Waking: nothing when awake; otherwise asleep is cleared, the window's view step runs and the
+// window shows (showing makes it the active window, so that a later loss of the focus reaches
+// WindowActivated).
+// Going to sleep, whatever the state (a sleep of a sleeping window reports once more): asleep is
+// set, the window's view step runs, a shown window hides, and the owner, once there is one, gets
+// the window's report code. A failed report is not an error: the owner may be gone.
+//
+// All of it runs on the window's thread, under its lock, except SetOwner, which takes the lock.
+#pragma once
+
+#include <optional>
+
+#include "kit/app/messenger.h"
+#include "kit/support/support_defs.h"
+
+class BMessage;
+class BView;
+class BWindow;
+
+class ToolWindowRules {
+public:
+    // The rules of `window`, which holds them as a member. `closedCode` is the report of every
+    // sleep; `clickToQuitKey` the bool field of the window's MSG_SET_CLICK_TO_QUIT (a string that
+    // lives as long as the program); `clickToQuit` the setting until the first such message.
+    ToolWindowRules(BWindow& window, uint32 closedCode, const char* clickToQuitKey,
+                    bool clickToQuit);
+    ToolWindowRules(const ToolWindowRules&) = delete;
+    ToolWindowRules& operator=(const ToolWindowRules&) = delete;
+
+    // True from construction until the first wake, and from every sleep to the next wake.
+    bool IsAsleep() const { return fAsleep; }
+    // While true, the awake tool goes to sleep when its window loses the focus.
+    bool ClickToQuit() const { return fClickToQuit; }
+
+    // `viewStep` readies the window's view for the wake, before the window shows.
+    template <typename ViewStep>
+    void WakeUp(ViewStep viewStep) {
+        if (!fAsleep) return;
+        fAsleep = false;
+        viewStep();
+        _show();
+    }
+    // `viewStep` takes the window's view out of the wake, before the window hides.
+    template <typename ViewStep>
+    void GoToSleep(ViewStep viewStep) {
+        fAsleep = true;
+        viewStep();
+        _hideAndReport();
+    }
+
+    // Sleep reports go to `owner` (as a handler, in whatever looper it belongs to) from now on.
+    // Takes the window's lock; any thread. Nothing changes when the lock cannot be had.
+    void SetOwner(BView* owner);
+    // MSG_SET_CLICK_TO_QUIT: the setting from its field, when the field is there as a bool;
+    // then, found or not, a shown window activates itself, so that it holds the focus whose loss
+    // the setting watches.
+    void SetClickToQuit(const BMessage& message);
+
+private:
+    void _show();
+    void _hideAndReport();
+
+    BWindow& fWindow;
+    const uint32 fClosedCode;
+    const char* const fClickToQuitKey;
+    std::optional<BMessenger> fOwner;  // absent until SetOwner
+    bool fClickToQuit;
+    bool fAsleep = true;
+};
