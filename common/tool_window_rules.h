@@ -16,14 +16,24 @@
 #include <optional>
 
 #include "kit/app/messenger.h"
+#include "kit/interface/window.h"
 #include "kit/support/support_defs.h"
 
 class BMessage;
 class BView;
-class BWindow;
 
 class ToolWindowRules {
 public:
+    // What every tool window is made with: no title bar and no border, floating above the
+    // windows of all applications; the user neither closes nor zooms it, and its activation
+    // neither switches the workspace nor moves the window there. Created on the current
+    // workspace.
+    static constexpr window_look kLook = B_NO_BORDER_WINDOW_LOOK;
+    static constexpr window_feel kFeel = B_FLOATING_ALL_WINDOW_FEEL;
+    static constexpr uint32 kFlags = B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NO_WORKSPACE_ACTIVATION |
+                                     B_NOT_ANCHORED_ON_ACTIVATE | B_ASYNCHRONOUS_CONTROLS;
+    static constexpr uint32 kWorkspace = B_CURRENT_WORKSPACE;
+
     // The rules of `window`, which holds them as a member. `closedCode` is the report of every
     // sleep; `clickToQuitKey` the bool field of the window's MSG_SET_CLICK_TO_QUIT (a string that
     // lives as long as the program); `clickToQuit` the setting until the first such message.

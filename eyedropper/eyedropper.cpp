@@ -116,11 +116,8 @@ void SwatchView::Draw(BRect) {
 // --- SwatchWindow
 
 SwatchWindow::SwatchWindow()
-    : BWindow(BRect(0, 0, 100, 40), "Eyedropper", B_NO_BORDER_WINDOW_LOOK,
-              B_FLOATING_ALL_WINDOW_FEEL,
-              B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NO_WORKSPACE_ACTIVATION |
-                  B_NOT_ANCHORED_ON_ACTIVATE | B_ASYNCHRONOUS_CONTROLS,
-              B_CURRENT_WORKSPACE),
+    : BWindow(BRect(0, 0, 100, 40), "Eyedropper", ToolWindowRules::kLook, ToolWindowRules::kFeel,
+              ToolWindowRules::kFlags, ToolWindowRules::kWorkspace),
       fRules(*this, MSG_EYEDROPPER_CLOSED, kEyeClickToQuitKey, true) {}
 
 // A view that is still a child takes itself out of the window as it goes.

@@ -164,11 +164,8 @@ void MagnifyView::Draw(BRect) {
 // --- MagnifyWindow
 
 MagnifyWindow::MagnifyWindow()
-    : BWindow(BRect(0, 0, 100, 100), "Magnifier", B_NO_BORDER_WINDOW_LOOK,
-              B_FLOATING_ALL_WINDOW_FEEL,
-              B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NO_WORKSPACE_ACTIVATION |
-                  B_NOT_ANCHORED_ON_ACTIVATE | B_ASYNCHRONOUS_CONTROLS,
-              B_CURRENT_WORKSPACE),
+    : BWindow(BRect(0, 0, 100, 100), "Magnifier", ToolWindowRules::kLook, ToolWindowRules::kFeel,
+              ToolWindowRules::kFlags, ToolWindowRules::kWorkspace),
       fRules(*this, MSG_MAGNIFIER_CLOSED, kMagClickToQuitKey, false) {}
 
 MagnifyWindow::~MagnifyWindow() = default;
