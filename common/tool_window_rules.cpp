@@ -24,8 +24,6 @@ void ToolWindowRules::SetClickToQuit(const BMessage& message) {
     if (!fWindow.IsHidden()) fWindow.Activate(true);
 }
 
-void ToolWindowRules::_show() { fWindow.Show(); }
-
 void ToolWindowRules::_hideAndReport() {
     if (!fWindow.IsHidden()) fWindow.Hide();
     if (fOwner) (void)fOwner->SendMessage(fClosedCode);

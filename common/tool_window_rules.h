@@ -25,9 +25,9 @@ class BView;
 class ToolWindowRules {
 public:
     // What every tool window is made with: no title bar and no border, floating above the
-    // windows of all applications; the user neither closes nor zooms it, and its activation
-    // neither switches the workspace nor moves the window there. Created on the current
-    // workspace.
+    // windows of all applications; the user neither closes nor zooms it, its activation neither
+    // switches the workspace nor moves the window there, and its controls do not wait for its
+    // thread. Created on the current workspace.
     static constexpr window_look kLook = B_NO_BORDER_WINDOW_LOOK;
     static constexpr window_feel kFeel = B_FLOATING_ALL_WINDOW_FEEL;
     static constexpr uint32 kFlags = B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NO_WORKSPACE_ACTIVATION |
@@ -53,7 +53,7 @@ public:
         if (!fAsleep) return;
         fAsleep = false;
         viewStep();
-        _show();
+        fWindow.Show();
     }
     // `viewStep` takes the window's view out of the wake, before the window hides.
     template <typename ViewStep>
@@ -72,7 +72,6 @@ public:
     void SetClickToQuit(const BMessage& message);
 
 private:
-    void _show();
     void _hideAndReport();
 
     BWindow& fWindow;
