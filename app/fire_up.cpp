@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/logoview.h"
-#include "app/spyglint_messages.h"
+#include "common/spyglint_messages.h"
 #include "kit/app/app_defs.h"
 #include "kit/app/message.h"
 #include "kit/app/roster.h"

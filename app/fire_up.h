@@ -12,17 +12,13 @@
 //   - any other arguments: the usage text is printed and the program quits.
 #pragma once
 
+#include "common/spyglint_signature.h"  // SPYGLINT_SIGNATURE, for the users of this header
 #include "kit/app/application.h"
 #include "kit/interface/window.h"
 #include "kit/storage/path.h"
 
 class LogoView;
 class TrayView;
-
-// The program's signature, also the tray item's "add_on" and the key that the persistent
-// installation finds the program file by. A macro, because the program file's identity notes
-// take it as a literal too.
-#define SPYGLINT_SIGNATURE "application/x-vnd.quorvane.spyglint"
 
 // The console lines, exactly as printed.
 inline constexpr char kSpyglintUsage[] =

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/spyglint_messages.h"
+#include "common/spyglint_messages.h"
 #include "kit/app/message.h"
 #include "kit/app/messenger.h"
 #include "kit/support/string.h"

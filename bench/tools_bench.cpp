@@ -6,7 +6,7 @@
 // bound of what one refresh costs one core.
 #include <benchmark/benchmark.h>
 
-#include "app/spyglint_messages.h"
+#include "common/spyglint_messages.h"
 #include "eyedropper/eyedropper.h"
 #include "kit/app/message.h"
 #include "kit/display/headless/headless_display.h"

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "app/spyglint_messages.h"
+#include "common/spyglint_messages.h"
 #include "kit/app/clipboard.h"
 #include "kit/app/message.h"
 #include "kit/graphics/bitmap.h"
@@ -116,54 +116,48 @@ void SwatchView::Draw(BRect) {
 // --- SwatchWindow
 
 SwatchWindow::SwatchWindow()
-    : BWindow(BRect(0, 0, 100, 40), "Eyedropper", B_NO_BORDER_WINDOW_LOOK,
-              B_FLOATING_ALL_WINDOW_FEEL,
-              B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NO_WORKSPACE_ACTIVATION |
-                  B_NOT_ANCHORED_ON_ACTIVATE | B_ASYNCHRONOUS_CONTROLS,
-              B_CURRENT_WORKSPACE) {}
+    : BWindow(BRect(0, 0, 100, 40), "Eyedropper", ToolWindowRules::kLook, ToolWindowRules::kFeel,
+              ToolWindowRules::kFlags, ToolWindowRules::kWorkspace),
+      fRules(*this, MSG_EYEDROPPER_CLOSED, kEyeClickToQuitKey, true) {}
 
 // A view that is still a child takes itself out of the window as it goes.
 SwatchWindow::~SwatchWindow() = default;
 
-void SwatchWindow::SetOwner(BView* owner) {
-    if (!Lock()) return;
-    fOwner = BMessenger(owner);
-    Unlock();
-}
+void SwatchWindow::SetOwner(BView* owner) { fRules.SetOwner(owner); }
 
 void SwatchWindow::MessageReceived(BMessage* message) {
     switch (message->what) {
         case MSG_WAKE_UP: WakeUp(); return;
         case MSG_GO_AWAY: GoToSleep(); return;
-        case MSG_SET_CLICK_TO_QUIT: _SetClickToQuit(message); return;
-        case MSG_SET_COPY_MODE: _SetCopyMode(message); return;
+        case MSG_SET_CLICK_TO_QUIT: fRules.SetClickToQuit(*message); return;
+        case MSG_SET_COPY_MODE: _setCopyMode(message); return;
         default: BWindow::MessageReceived(message); return;
     }
 }
 
 void SwatchWindow::WakeUp() {
-    if (!fAsleep) return;
-    fAsleep = false;
-    if (!fView) fView = std::make_unique<SwatchView>(Bounds());
-    AddChild(fView.get());
-    Show();
+    // Added at every wake: the view is out of the window while it sleeps.
+    fRules.WakeUp([this] {
+        if (!fView) fView = std::make_unique<SwatchView>(Bounds());
+        AddChild(fView.get());
+    });
 }
 
 void SwatchWindow::GoToSleep() {
-    fAsleep = true;
     // Kept for the next wake; removed, it hears no pointer events.
-    if (fView && fView->Window() == this) RemoveChild(fView.get());
-    if (!IsHidden()) Hide();
-    if (fOwner) (void)fOwner->SendMessage(MSG_EYEDROPPER_CLOSED);
+    fRules.GoToSleep([this] {
+        if (fView && fView->Window() == this) RemoveChild(fView.get());
+    });
 }
 
+// Only an awake window picks: a loss of the focus that reaches a sleeping one does nothing.
 void SwatchWindow::WindowActivated(bool active) {
-    if (!fClickToQuit || active || fAsleep) return;
-    _CopyToClipboard();
+    if (!fRules.ClickToQuit() || active || fRules.IsAsleep()) return;
+    _copyToClipboard();
     GoToSleep();
 }
 
-void SwatchWindow::_CopyToClipboard() {
+void SwatchWindow::_copyToClipboard() {
     if (!fView || !be_clipboard->Lock()) return;
     (void)be_clipboard->Clear();
     if (BMessage* data = be_clipboard->Data()) {
@@ -174,14 +168,7 @@ void SwatchWindow::_CopyToClipboard() {
     be_clipboard->Unlock();
 }
 
-void SwatchWindow::_SetClickToQuit(BMessage* message) {
-    bool clickToQuit;
-    if (message->FindBool("eye_click_to_quit", &clickToQuit) == B_OK) fClickToQuit = clickToQuit;
-    // Whatever the value, a shown window takes the focus whose loss picks the colour.
-    if (!IsHidden()) Activate(true);
-}
-
-void SwatchWindow::_SetCopyMode(BMessage* message) {
+void SwatchWindow::_setCopyMode(BMessage* message) {
     bool copyHex;
-    if (message->FindBool("eye_hex", &copyHex) == B_OK) fCopyHex = copyHex;
+    if (message->FindBool(kEyeHexKey, &copyHex) == B_OK) fCopyHex = copyHex;
 }

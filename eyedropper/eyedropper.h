@@ -8,9 +8,8 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 
-#include "kit/app/messenger.h"
+#include "common/tool_window_rules.h"
 #include "kit/interface/view.h"
 #include "kit/interface/window.h"
 #include "kit/support/string.h"
@@ -100,15 +99,14 @@ public:
     void SetOwner(BView* owner);
 
 private:
-    void _SetClickToQuit(BMessage* message);
-    void _SetCopyMode(BMessage* message);
-    void _CopyToClipboard();
+    void _setCopyMode(BMessage* message);
+    void _copyToClipboard();
 
-    std::optional<BMessenger> fOwner;  // absent until SetOwner
+    // The owner, click to quit (on at first) and asleep, and the steps of waking and sleeping
+    // that the magnifier's window shares.
+    ToolWindowRules fRules;
     // Owned here whether or not it is a child of the window (every sleep removes it); null until
     // the first wake.
     std::unique_ptr<SwatchView> fView;
     bool fCopyHex = true;
-    bool fAsleep = true;
-    bool fClickToQuit = true;
 };

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/spyglint_messages.h"
+#include "common/spyglint_messages.h"
 #include "kit/app/app_defs.h"
 #include "kit/app/message.h"
 #include "kit/app/message_runner.h"
@@ -164,64 +164,51 @@ void MagnifyView::Draw(BRect) {
 // --- MagnifyWindow
 
 MagnifyWindow::MagnifyWindow()
-    : BWindow(BRect(0, 0, 100, 100), "Magnifier", B_NO_BORDER_WINDOW_LOOK,
-              B_FLOATING_ALL_WINDOW_FEEL,
-              B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NO_WORKSPACE_ACTIVATION |
-                  B_NOT_ANCHORED_ON_ACTIVATE | B_ASYNCHRONOUS_CONTROLS,
-              B_CURRENT_WORKSPACE) {}
+    : BWindow(BRect(0, 0, 100, 100), "Magnifier", ToolWindowRules::kLook, ToolWindowRules::kFeel,
+              ToolWindowRules::kFlags, ToolWindowRules::kWorkspace),
+      fRules(*this, MSG_MAGNIFIER_CLOSED, kMagClickToQuitKey, false) {}
 
 MagnifyWindow::~MagnifyWindow() = default;
 
-void MagnifyWindow::SetOwner(BView* owner) {
-    if (!Lock()) return;
-    fOwner = BMessenger(owner);
-    Unlock();
-}
+void MagnifyWindow::SetOwner(BView* owner) { fRules.SetOwner(owner); }
 
 void MagnifyWindow::MessageReceived(BMessage* message) {
     switch (message->what) {
         case MSG_WAKE_UP: WakeUp(); return;
         case MSG_GO_AWAY: GoToSleep(); return;
-        case MSG_SET_CLICK_TO_QUIT: _SetClickToQuit(message); return;
-        case MSG_SET_MAGNIFICATION: _SetMagnification(message); return;
-        case MSG_SET_WINDOW_SIZE: _SetWindowSize(message); return;
+        case MSG_SET_CLICK_TO_QUIT: fRules.SetClickToQuit(*message); return;
+        case MSG_SET_MAGNIFICATION: _setMagnification(message); return;
+        case MSG_SET_WINDOW_SIZE: _setWindowSize(message); return;
         default: BWindow::MessageReceived(message); return;
     }
 }
 
+// No test of asleep here: a loss of the focus that reaches a sleeping window reports once more.
 void MagnifyWindow::WindowActivated(bool active) {
-    if (fClickToQuit && !active) GoToSleep();
+    if (fRules.ClickToQuit() && !active) GoToSleep();
 }
 
 void MagnifyWindow::WakeUp() {
-    if (!fAsleep) return;
-    fAsleep = false;
-    if (!fView) {
-        fView = new MagnifyView(Bounds());
-        AddChild(fView);
-        fView->SetMagnification(fMagnification);
-    }
-    fView->StartWatching();
-    Show();
+    fRules.WakeUp([this] {
+        if (!fView) {
+            fView = new MagnifyView(Bounds());
+            AddChild(fView);
+            fView->SetMagnification(fMagnification);
+        }
+        fView->StartWatching();
+    });
 }
 
 void MagnifyWindow::GoToSleep() {
-    fAsleep = true;
-    if (fView) fView->StopWatching();
-    if (!IsHidden()) Hide();
-    if (fOwner) (void)fOwner->SendMessage(MSG_MAGNIFIER_CLOSED);
+    // The view stays in the window: it only stops reading the screen.
+    fRules.GoToSleep([this] {
+        if (fView) fView->StopWatching();
+    });
 }
 
-void MagnifyWindow::_SetClickToQuit(BMessage* message) {
-    bool clickToQuit;
-    if (message->FindBool("mag_click_to_quit", &clickToQuit) == B_OK) fClickToQuit = clickToQuit;
-    // Whatever the value, a shown window takes the focus whose loss the setting watches.
-    if (!IsHidden()) Activate(true);
-}
-
-void MagnifyWindow::_SetMagnification(BMessage* message) {
+void MagnifyWindow::_setMagnification(BMessage* message) {
     double level;
-    if (message->FindDouble("mag_level", &level) != B_OK) return;
+    if (message->FindDouble(kMagLevelKey, &level) != B_OK) return;
     fMagnification = level;
     if (fView) fView->SetMagnification(fMagnification);
 }
@@ -229,9 +216,9 @@ void MagnifyWindow::_SetMagnification(BMessage* message) {
 // Only the rectangle's width and height count. A size that is no number, or larger than the
 // screen, could only come from a hand-edited settings file; it is refused or cut to the screen,
 // so that the window's back buffer stays the size of something that can be shown.
-void MagnifyWindow::_SetWindowSize(BMessage* message) {
+void MagnifyWindow::_setWindowSize(BMessage* message) {
     BRect size(0, 0, -1, -1);
-    if (message->FindRect("mag_window", &size) != B_OK) return;
+    if (message->FindRect(kMagWindowKey, &size) != B_OK) return;
     float width = size.right - size.left;
     float height = size.bottom - size.top;
     if (!std::isfinite(width) || !std::isfinite(height)) return;

@@ -6,10 +6,9 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <vector>
 
-#include "kit/app/messenger.h"
+#include "common/tool_window_rules.h"
 #include "kit/interface/view.h"
 #include "kit/interface/window.h"
 
@@ -134,13 +133,12 @@ public:
     void SetOwner(BView* owner);
 
 private:
-    void _SetClickToQuit(BMessage* message);
-    void _SetMagnification(BMessage* message);
-    void _SetWindowSize(BMessage* message);
+    void _setMagnification(BMessage* message);
+    void _setWindowSize(BMessage* message);
 
-    std::optional<BMessenger> fOwner;  // absent until SetOwner
-    MagnifyView* fView = nullptr;      // owned by the window as its child; null until first wake
-    bool fClickToQuit = false;
+    // The owner, click to quit (off at first) and asleep, and the steps of waking and sleeping
+    // that the eyedropper's window shares.
+    ToolWindowRules fRules;
+    MagnifyView* fView = nullptr;  // owned by the window as its child; null until first wake
     double fMagnification = kDefaultMagnification;
-    bool fAsleep = true;
 };

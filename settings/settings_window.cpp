@@ -2,7 +2,7 @@
 // the save on closing.
 #include "settings/settings_window.h"
 
-#include "app/spyglint_messages.h"
+#include "common/spyglint_messages.h"
 #include "kit/app/app_defs.h"
 #include "kit/app/message.h"
 #include "kit/graphics/color_utils.h"
@@ -243,26 +243,26 @@ bool SettingsWindow::QuitRequested() {
 }
 
 void SettingsWindow::_sendCopyMode() {
-    send_bool(*fEyedropper, MSG_SET_COPY_MODE, "eye_hex", fEyedropperUseHex);
+    send_bool(*fEyedropper, MSG_SET_COPY_MODE, kEyeHexKey, fEyedropperUseHex);
 }
 
 void SettingsWindow::_sendEyedropperClickToQuit() {
-    send_bool(*fEyedropper, MSG_SET_CLICK_TO_QUIT, "eye_click_to_quit", fEyedropperClickToQuit);
+    send_bool(*fEyedropper, MSG_SET_CLICK_TO_QUIT, kEyeClickToQuitKey, fEyedropperClickToQuit);
 }
 
 void SettingsWindow::_sendWindowSize() {
     BMessage message(MSG_SET_WINDOW_SIZE);
-    (void)message.AddRect("mag_window", fMagnifyWindowSize);
+    (void)message.AddRect(kMagWindowKey, fMagnifyWindowSize);
     send(*fMagnifier, message);
 }
 
 void SettingsWindow::_sendMagnifierClickToQuit() {
-    send_bool(*fMagnifier, MSG_SET_CLICK_TO_QUIT, "mag_click_to_quit", fMagnifyClickToQuit);
+    send_bool(*fMagnifier, MSG_SET_CLICK_TO_QUIT, kMagClickToQuitKey, fMagnifyClickToQuit);
 }
 
 void SettingsWindow::_sendMagnification() {
     BMessage message(MSG_SET_MAGNIFICATION);
-    (void)message.AddDouble("mag_level", fMagnifyLevel);
+    (void)message.AddDouble(kMagLevelKey, fMagnifyLevel);
     send(*fMagnifier, message);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/spyglint_messages.h"
 #include "kit/storage/atomic_file.h"
 #include "kit/storage/find_directory.h"
 
@@ -12,13 +13,6 @@ namespace {
 
 constexpr char kSettingsName[] = "x-vnd.quorvane.Spyglint_settings";
 constexpr char kLoadPrefix[] = "SpyglintSettings::SpyglintSettings();\t";
-
-constexpr char kEyeHex[] = "eye_hex";
-constexpr char kEyeClickToQuit[] = "eye_click_to_quit";
-constexpr char kMagClickToQuit[] = "mag_click_to_quit";
-constexpr char kMagWindow[] = "mag_window";
-constexpr char kMagLevel[] = "mag_level";
-constexpr char kAppPath[] = "spyglint_app_path";
 
 // The store's lines are all a user learns of a problem; flushing each one keeps it even when the
 // process (a tray item, say) ends without running the C library's exit.
@@ -92,17 +86,17 @@ void SpyglintSettings::_load() {
 
     // A failed lookup leaves its member alone (the message and BPath both promise that), so the
     // default stays and the other fields are still read.
-    if (fMessage.FindBool(kEyeHex, &fEyedropperUseHex) != B_OK)
+    if (fMessage.FindBool(kEyeHexKey, &fEyedropperUseHex) != B_OK)
         print_load_failure("eyedropper copy mode");
-    if (fMessage.FindBool(kEyeClickToQuit, &fEyedropperClickToQuit) != B_OK)
+    if (fMessage.FindBool(kEyeClickToQuitKey, &fEyedropperClickToQuit) != B_OK)
         print_load_failure("eyedropper exit mode");
-    if (fMessage.FindBool(kMagClickToQuit, &fMagnifyClickToQuit) != B_OK)
+    if (fMessage.FindBool(kMagClickToQuitKey, &fMagnifyClickToQuit) != B_OK)
         print_load_failure("magnify exit mode");
-    if (fMessage.FindRect(kMagWindow, &fMagnifyWindowSize) != B_OK)
+    if (fMessage.FindRect(kMagWindowKey, &fMagnifyWindowSize) != B_OK)
         print_load_failure("window size");
-    if (fMessage.FindDouble(kMagLevel, &fMagnifyLevel) != B_OK)
+    if (fMessage.FindDouble(kMagLevelKey, &fMagnifyLevel) != B_OK)
         print_load_failure("magnification level");
-    if (fMessage.FindFlat(kAppPath, &fAppPath) != B_OK) {
+    if (fMessage.FindFlat(kAppPathKey, &fAppPath) != B_OK) {
         std::printf("%sFailed to load application path.\n", kLoadPrefix);
         std::fflush(stdout);
     }
@@ -118,12 +112,12 @@ void SpyglintSettings::_save() {
     }
 
     fMessage.MakeEmpty();
-    (void)fMessage.AddBool(kEyeHex, fEyedropperUseHex);
-    (void)fMessage.AddBool(kEyeClickToQuit, fEyedropperClickToQuit);
-    (void)fMessage.AddBool(kMagClickToQuit, fMagnifyClickToQuit);
-    (void)fMessage.AddRect(kMagWindow, fMagnifyWindowSize);
-    (void)fMessage.AddDouble(kMagLevel, fMagnifyLevel);
-    (void)fMessage.AddFlat(kAppPath, &fAppPath, 1);
+    (void)fMessage.AddBool(kEyeHexKey, fEyedropperUseHex);
+    (void)fMessage.AddBool(kEyeClickToQuitKey, fEyedropperClickToQuit);
+    (void)fMessage.AddBool(kMagClickToQuitKey, fMagnifyClickToQuit);
+    (void)fMessage.AddRect(kMagWindowKey, fMagnifyWindowSize);
+    (void)fMessage.AddDouble(kMagLevelKey, fMagnifyLevel);
+    (void)fMessage.AddFlat(kAppPathKey, &fAppPath, 1);
 
     // The whole message goes into a new file that then takes the old one's place, so a failure at
     // any step leaves the previous settings readable.

@@ -3,7 +3,8 @@
 
 #include <cstdio>
 
-#include "app/spyglint_messages.h"
+#include "common/spyglint_messages.h"
+#include "common/spyglint_signature.h"
 #include "eyedropper/eyedropper.h"
 #include "kit/app/app_defs.h"
 #include "kit/app/message.h"
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr const char* kViewName = "Spyglint";
-constexpr const char* kSignature = "application/x-vnd.quorvane.spyglint";
 constexpr const char* kEyedropperIconPath = "/icons/icon_eyedropper.png";
 constexpr const char* kMagnifierIconPath = "/icons/icon_magnifier.png";
 const BRect kFrame(0, 0, 16, 15);
@@ -117,7 +117,7 @@ BArchivable* TrayView::Instantiate(BMessage* archive) {
 
 status_t TrayView::Archive(BMessage* data, bool deep) const {
     (void)BView::Archive(data, deep);
-    (void)data->AddString("add_on", kSignature);
+    (void)data->AddString("add_on", SPYGLINT_SIGNATURE);
     (void)data->AddFlat("_appPath", &fAppPath, 1);
     return B_OK;
 }

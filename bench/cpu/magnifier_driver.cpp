@@ -8,7 +8,7 @@
 // from one that is cheap.
 #include <cstdio>
 
-#include "app/spyglint_messages.h"
+#include "common/spyglint_messages.h"
 #include "kit/app/application.h"
 #include "kit/app/message.h"
 #include "kit/interface/view.h"

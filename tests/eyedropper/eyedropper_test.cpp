@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/spyglint_messages.h"
+#include "common/spyglint_messages.h"
 #include "eyedropper/eyedropper.h"
 #include "kit/app/clipboard.h"
 #include "kit/support/type_constants.h"

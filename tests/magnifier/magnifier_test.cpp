@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/spyglint_messages.h"
+#include "common/spyglint_messages.h"
 #include "kit/app/message_filter.h"
 #include "magnifier/magnifier.h"
 #include "tests/support/tool_test.h"

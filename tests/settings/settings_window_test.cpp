@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/spyglint_messages.h"
+#include "common/spyglint_messages.h"
 #include "kit/app/app_defs.h"
 #include "kit/interface/control.h"
 #include "kit/interface/screen.h"

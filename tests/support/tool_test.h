@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/spyglint_messages.h"
+#include "common/spyglint_messages.h"
 #include "kit/app/looper.h"
 #include "kit/app/message.h"
 #include "kit/graphics/bitmap.h"

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/spyglint_messages.h"
+#include "common/spyglint_messages.h"
 #include "kit/app/message.h"
 #include "kit/app/message_filter.h"
 #include "kit/deskbar/deskbar.h"

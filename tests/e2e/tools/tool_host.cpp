@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/spyglint_messages.h"
+#include "common/spyglint_messages.h"
 #include "eyedropper/eyedropper.h"
 #include "kit/app/app_defs.h"
 #include "kit/app/application.h"
