@@ -30,6 +30,9 @@ constinit std::atomic<bool> gTrayItemHookConsulted{false};
 // The application's looper token, for threads that must not read be_app_messenger while the
 // application thread sets it.
 constinit std::atomic<int32> gAppToken{BMessenger::kNullToken};
+// Held while be_app is cleared and while another thread quits the application, so that a quit
+// from elsewhere (the display's loss of its server) never meets an application being destroyed.
+constinit std::mutex gAppStateLock;
 
 // A command line that tests put in place of the real one.
 struct ArgvOverride {
@@ -136,6 +139,7 @@ void BApplication::_Init(const char* signature, status_t* error) {
 }
 
 BApplication::~BApplication() {
+    std::lock_guard<std::mutex> guard(gAppStateLock);
     if (be_app == this) {
         gAppToken.store(BMessenger::kNullToken, std::memory_order_release);
         be_app_messenger = BMessenger();
@@ -160,6 +164,10 @@ thread_id BApplication::Run() {
     QuitSignals signals{BMessenger(this)};
     _RunLoopHere();
     signals.LoopEnded();
+    {
+        std::lock_guard<std::mutex> guard(gAppStateLock);
+        fLoopOver = true;
+    }
     // Nothing handles the application's messages any more; senders waiting for a reply are
     // answered with an error now rather than never.
     _StopAccepting();
@@ -197,6 +205,14 @@ void BApplication::Quit() {
     _SetTerminating();
     _InterruptLoop();
     _ReleaseCallerLocks();
+}
+
+bool BApplication::_QuitFromAnyThread() {
+    std::lock_guard<std::mutex> guard(gAppStateLock);
+    if (!be_app || be_app->fLoopOver) return false;
+    // Not through the vtable: a derived class's destructor may be under way on another thread.
+    be_app->BApplication::Quit();
+    return true;
 }
 
 bool BApplication::QuitRequested() {

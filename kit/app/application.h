@@ -60,6 +60,10 @@ public:
     // Kit-internal: where replies to messages sent without a reply target go (the application,
     // or an invalid messenger when there is none).
     static BMessenger _DefaultReplyTarget();
+    // Kit-internal: Quit, from any thread, on the application whose loop has not ended yet. False
+    // when there is no application or its loop is over, so that nothing will end it that way.
+    // The application object is never destroyed under it.
+    static bool _QuitFromAnyThread();
 
 private:
     void _Init(const char* signature, status_t* error);
@@ -70,6 +74,7 @@ private:
     status_t fInitStatus = B_NO_INIT;
     thread_id fAppThread;
     std::vector<std::string> fArgs;
+    bool fLoopOver = false;  // Run's loop has ended; under the application state lock
 };
 
 // The application object, or null. Set by the constructor, cleared by the destructor.

@@ -112,9 +112,9 @@ void Display::ConnectionLost(void (*beforeExit)()) {
         std::fflush(nullptr);
         _exit(1);
     }).detach();
-    if (be_app_messenger.LockTarget()) {
-        be_app->Quit();
-    } else {
+    // The application's windows quit with it; where it has none, or its loop is over already,
+    // the process ends now.
+    if (!BApplication::_QuitFromAnyThread()) {
         std::fflush(nullptr);
         _exit(1);
     }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -152,6 +153,37 @@ TEST(ApplicationTest, QuitFromAnotherThreadEndsRun) {
     app.Run();
     app.fQuitter.join();
     EXPECT_FALSE(app.IsLocked());
+}
+
+// What the display does when its server goes away: quit the application from its own thread,
+// at any moment, also while the application's object is being destroyed.
+TEST(ApplicationTest, QuitFromAnyThreadActsOnlyWhileTheLoopCanEnd) {
+    EXPECT_FALSE(BApplication::_QuitFromAnyThread()) << "no application";
+    FakeCommandLine commandLine({"spyglint"});
+    class App : public BApplication {
+    public:
+        explicit App(std::function<void()> ready) : BApplication(kSignature), fReady(ready) {}
+        void ReadyToRun() override { fReady(); }
+        std::function<void()> fReady;
+    };
+    std::atomic<bool> quit{false};
+    std::atomic<bool> stop{false};
+    std::thread quitter, pesterer;
+    {
+        App app([&] { quitter = std::thread([&] { quit = BApplication::_QuitFromAnyThread(); }); });
+        app.Run();
+        quitter.join();
+        EXPECT_TRUE(quit.load()) << "the running loop was asked to end";
+        EXPECT_FALSE(BApplication::_QuitFromAnyThread()) << "the loop is over";
+        // The object goes while another thread keeps trying: never a call into a dying object
+        // (the sanitizer builds see one).
+        pesterer = std::thread([&] {
+            while (!stop.load()) (void)BApplication::_QuitFromAnyThread();
+        });
+    }
+    EXPECT_FALSE(BApplication::_QuitFromAnyThread()) << "no application";
+    stop = true;
+    pesterer.join();
 }
 
 TEST(ApplicationTest, KnowsItselfAndIsFoundByTheRoster) {
