@@ -1,17 +1,21 @@
 # Drives CMake. Every target first installs the Debian packages it needs.
 #   make run      build and start the program (on DISPLAY, or inside a private X server)
-#   make test     check that the kit's layers point one way (scripts/check-layers), then build and
+#   make test     check that the kit's layers point one way (scripts/check-layers) and that every
+#                 file is formatted (scripts/format --check), then build (warnings are errors) and
 #                 run every test: plain (g++), ASan+UBSan (clang), TSan (clang); the sanitizer
 #                 builds run the end-to-end tests too, on programs built with the sanitizer
 #   make bench    Release benchmarks, results in build/bench/results.json
+#   make format   format every C++ file with .clang-format
 #   make install  PREFIX=/usr/local DESTDIR=
 
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX  ?= /usr/local
 DESTDIR ?=
-CMAKE_COMMON = -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+# WERROR=OFF builds with a compiler that warns where Debian 12's do not.
+WERROR  ?= ON
+CMAKE_COMMON = -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DSPYGLINT_WERROR=$(WERROR)
 
-.PHONY: all deps deps-desktop build run check-layers test test-plain test-asan test-tsan bench install uninstall clean
+.PHONY: all deps deps-desktop build run check-layers format check-format test test-plain test-asan test-tsan bench install uninstall clean
 
 all: build
 
@@ -31,7 +35,13 @@ run: deps-desktop build
 check-layers:
 	@scripts/check-layers
 
-test: check-layers deps-desktop test-plain test-asan test-tsan
+format: deps
+	@scripts/format
+
+check-format: deps
+	@scripts/format --check
+
+test: check-layers check-format deps-desktop test-plain test-asan test-tsan
 	@echo "All test runs passed."
 
 test-plain: build
