@@ -59,9 +59,9 @@ public:
     int ExitStatus() const { return fAddFailed ? 1 : 0; }
 
 private:
-    bool fTrayed = false;    // the command line installed a tray item
+    bool fTrayed = false;     // the command line installed a tray item
     bool fAddFailed = false;  // ... or tried to, and failed
-    bool fQuitting = false;  // the command line was handled; the quit it asked for is queued
+    bool fQuitting = false;   // the command line was handled; the quit it asked for is queued
 };
 
 // The launcher: the animated logo, a working tray icon, "Settings..." (the settings window of
@@ -87,7 +87,7 @@ public:
     void Hide() override;
 
 private:
-    LogoView* fLogoView;  // owned by the view tree
-    TrayView* fTrayView;  // owned by the view tree
+    LogoView* fLogoView;   // owned by the view tree
+    TrayView* fTrayView;   // owned by the view tree
     bool fPersist = true;  // "Add To Deskbar" installs a persistent item
 };

@@ -28,8 +28,8 @@ LogoLensFrame logo_lens_frame(BRect bounds, BRect lens, float dx, float dy, int3
     if (next.lens.top < 0) next.dy = bounce;
 
     const float shrink = 10 * pulse;
-    next.source = BRect(next.lens.left + shrink, next.lens.top + shrink,
-                        next.lens.right - shrink, next.lens.bottom - shrink);
+    next.source = BRect(next.lens.left + shrink, next.lens.top + shrink, next.lens.right - shrink,
+                        next.lens.bottom - shrink);
     return next;
 }
 

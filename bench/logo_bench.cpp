@@ -31,7 +31,8 @@ void BM_LogoFrame(benchmark::State& state) {
         logo->Invalidate();
         window->UpdateIfNeeded();
     }
-    if (logo->Bounds().Width() != 319) state.SkipWithError("the logo picture was not found beside the build");
+    if (logo->Bounds().Width() != 319)
+        state.SkipWithError("the logo picture was not found beside the build");
     logo->StopAnimation();
     window->Quit();
 }

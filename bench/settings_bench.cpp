@@ -28,8 +28,7 @@ void BM_SettingsFlatten(benchmark::State& state) {
     for (auto _ : state) {
         (void)memory.SetSize(0);
         (void)memory.Seek(0, SEEK_SET);
-        if (message.Flatten(&memory) != B_OK)
-            state.SkipWithError("flatten failed");
+        if (message.Flatten(&memory) != B_OK) state.SkipWithError("flatten failed");
         benchmark::DoNotOptimize(memory.Buffer());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(memory.BufferLength()));
@@ -45,8 +44,7 @@ void BM_SettingsUnflatten(benchmark::State& state) {
     BMessage message;
     for (auto _ : state) {
         BMemoryIO memory(flattened.Buffer(), flattened.BufferLength());
-        if (message.Unflatten(&memory) != B_OK)
-            state.SkipWithError("unflatten failed");
+        if (message.Unflatten(&memory) != B_OK) state.SkipWithError("unflatten failed");
         benchmark::DoNotOptimize(message);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(flattened.BufferLength()));

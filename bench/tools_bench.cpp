@@ -70,7 +70,12 @@ void BM_MagnifierRefresh(benchmark::State& state) {
     move_back_and_forth(state, display, magnifier, BPoint(400, 300));
     quit(magnifier);
 }
-BENCHMARK(BM_MagnifierRefresh)->Arg(2)->Arg(10)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MagnifierRefresh)
+    ->Arg(2)
+    ->Arg(10)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // One pointer event of the eyedropper: the 5 by 5 sample, the move and the drawing with text.
 void BM_EyedropperPointerEvent(benchmark::State& state) {
@@ -80,6 +85,9 @@ void BM_EyedropperPointerEvent(benchmark::State& state) {
     move_back_and_forth(state, display, eyedropper, BPoint(400, 300));
     quit(eyedropper);
 }
-BENCHMARK(BM_EyedropperPointerEvent)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EyedropperPointerEvent)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

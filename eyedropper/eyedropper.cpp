@@ -127,11 +127,21 @@ void SwatchWindow::SetOwner(BView* owner) { fRules.SetOwner(owner); }
 
 void SwatchWindow::MessageReceived(BMessage* message) {
     switch (message->what) {
-        case MSG_WAKE_UP: WakeUp(); return;
-        case MSG_GO_AWAY: GoToSleep(); return;
-        case MSG_SET_CLICK_TO_QUIT: fRules.SetClickToQuit(*message); return;
-        case MSG_SET_COPY_MODE: _setCopyMode(message); return;
-        default: BWindow::MessageReceived(message); return;
+        case MSG_WAKE_UP:
+            WakeUp();
+            return;
+        case MSG_GO_AWAY:
+            GoToSleep();
+            return;
+        case MSG_SET_CLICK_TO_QUIT:
+            fRules.SetClickToQuit(*message);
+            return;
+        case MSG_SET_COPY_MODE:
+            _setCopyMode(message);
+            return;
+        default:
+            BWindow::MessageReceived(message);
+            return;
     }
 }
 

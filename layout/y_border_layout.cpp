@@ -61,11 +61,24 @@ void YBorderLayout::_associateCorners(int32 region) {
         if (corner == BORDER_CENTER) corner = region;
     };
     switch (region) {
-        case BORDER_EAST: claim(fTopRight); claim(fBottomRight); break;
-        case BORDER_WEST: claim(fTopLeft); claim(fBottomLeft); break;
-        case BORDER_NORTH: claim(fTopRight); claim(fTopLeft); break;
-        case BORDER_SOUTH: claim(fBottomRight); claim(fBottomLeft); break;
-        default: break;
+        case BORDER_EAST:
+            claim(fTopRight);
+            claim(fBottomRight);
+            break;
+        case BORDER_WEST:
+            claim(fTopLeft);
+            claim(fBottomLeft);
+            break;
+        case BORDER_NORTH:
+            claim(fTopRight);
+            claim(fTopLeft);
+            break;
+        case BORDER_SOUTH:
+            claim(fBottomRight);
+            claim(fBottomLeft);
+            break;
+        default:
+            break;
     }
 }
 
@@ -91,7 +104,8 @@ void YBorderLayout::_disAssociateCorners(int32 region) {
             handOn(fBottomRight, BORDER_EAST);
             handOn(fBottomLeft, BORDER_WEST);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

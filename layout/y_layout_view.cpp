@@ -23,8 +23,7 @@ public:
 
 // Exactly a YLayoutView: a subclass may lay itself out its own way, so it is left alone.
 YLayoutView* as_layout_view(BView* view) {
-    return view && typeid(*view) == typeid(YLayoutView) ? static_cast<YLayoutView*>(view)
-                                                        : nullptr;
+    return view && typeid(*view) == typeid(YLayoutView) ? static_cast<YLayoutView*>(view) : nullptr;
 }
 
 }  // namespace

@@ -12,8 +12,7 @@ public:
     // `orientation` 0 draws a horizontal line, any other value a vertical one, `offset` units
     // below the top edge (right of the left edge). The view draws (B_WILL_DRAW, no other flag);
     // the name is only the view's name.
-    YSeparator(BRect frame, const char* name, int32 orientation, float offset,
-               uint32 resizingMode);
+    YSeparator(BRect frame, const char* name, int32 orientation, float offset, uint32 resizingMode);
     ~YSeparator() override;
 
     // Takes the parent's view colour, or the panel colour without a parent.

@@ -174,12 +174,24 @@ void MagnifyWindow::SetOwner(BView* owner) { fRules.SetOwner(owner); }
 
 void MagnifyWindow::MessageReceived(BMessage* message) {
     switch (message->what) {
-        case MSG_WAKE_UP: WakeUp(); return;
-        case MSG_GO_AWAY: GoToSleep(); return;
-        case MSG_SET_CLICK_TO_QUIT: fRules.SetClickToQuit(*message); return;
-        case MSG_SET_MAGNIFICATION: _setMagnification(message); return;
-        case MSG_SET_WINDOW_SIZE: _setWindowSize(message); return;
-        default: BWindow::MessageReceived(message); return;
+        case MSG_WAKE_UP:
+            WakeUp();
+            return;
+        case MSG_GO_AWAY:
+            GoToSleep();
+            return;
+        case MSG_SET_CLICK_TO_QUIT:
+            fRules.SetClickToQuit(*message);
+            return;
+        case MSG_SET_MAGNIFICATION:
+            _setMagnification(message);
+            return;
+        case MSG_SET_WINDOW_SIZE:
+            _setWindowSize(message);
+            return;
+        default:
+            BWindow::MessageReceived(message);
+            return;
     }
 }
 

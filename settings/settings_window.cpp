@@ -104,14 +104,13 @@ void SettingsWindow::AssembleGui() {
     center->AddChild(eyedropperHeading);
     center->AddChild(eyedropperGroup);
 
-    auto* eyedropperQuit = new BCheckBox(kPlaceholder, "eyedropperQuitOnClick",
-                                         "Quit Eyedropper on click (loss of focus)?",
-                                         new BMessage(MSG_EYE_CLICK_TO_QUIT_CHANGED),
-                                         kFollowTopLeft, kControlFlags);
+    auto* eyedropperQuit = new BCheckBox(
+        kPlaceholder, "eyedropperQuitOnClick", "Quit Eyedropper on click (loss of focus)?",
+        new BMessage(MSG_EYE_CLICK_TO_QUIT_CHANGED), kFollowTopLeft, kControlFlags);
     eyedropperQuit->SetValue(fEyedropperClickToQuit ? B_CONTROL_ON : B_CONTROL_OFF);
-    auto* copyText = new BStringView(kPlaceholder, "eyedropperText",
-                                     "Copy color to clipboard as hex or rgb?", kFollowTopLeft,
-                                     B_WILL_DRAW);
+    auto* copyText =
+        new BStringView(kPlaceholder, "eyedropperText", "Copy color to clipboard as hex or rgb?",
+                        kFollowTopLeft, B_WILL_DRAW);
     auto* hex = new BRadioButton(kPlaceholder, kHexButton, "Hex", new BMessage(MSG_HEX_MODE),
                                  kFollowTopLeft, kControlFlags);
     auto* rgb = new BRadioButton(kPlaceholder, kRgbButton, "RGB", new BMessage(MSG_RGB_MODE),
@@ -133,22 +132,21 @@ void SettingsWindow::AssembleGui() {
     center->AddChild(magnifierHeading);
     center->AddChild(magnifierGroup);
 
-    auto* magnifierQuit = new BCheckBox(kPlaceholder, "quitOnClick",
-                                        "Quit Magnifier on click (loss of focus)?",
-                                        new BMessage(MSG_MAG_CLICK_TO_QUIT_CHANGED),
-                                        kFollowTopLeft, kControlFlags);
+    auto* magnifierQuit =
+        new BCheckBox(kPlaceholder, "quitOnClick", "Quit Magnifier on click (loss of focus)?",
+                      new BMessage(MSG_MAG_CLICK_TO_QUIT_CHANGED), kFollowTopLeft, kControlFlags);
     magnifierQuit->SetValue(fMagnifyClickToQuit ? B_CONTROL_ON : B_CONTROL_OFF);
 
-    BSlider* level = new_slider("magnificationSlider", "Magnification:", MSG_MAG_LEVEL_CHANGED,
-                                2, 10, "2.0", "10.0");
+    BSlider* level = new_slider("magnificationSlider", "Magnification:", MSG_MAG_LEVEL_CHANGED, 2,
+                                10, "2.0", "10.0");
     // The range is 2..10, so this position makes the slider's value the level.
     level->SetPosition(float((fMagnifyLevel - 2) / 8));
     level->SetHashMarks(B_HASH_MARKS_BOTTOM);
     level->SetHashMarkCount(9);
     level->ResizeToPreferred();
 
-    BSlider* size = new_slider("windowSizeSlider", "Window size (square):",
-                               MSG_WINDOW_SIZE_CHANGED, 20, 200, "20", "200");
+    BSlider* size = new_slider("windowSizeSlider", "Window size (square):", MSG_WINDOW_SIZE_CHANGED,
+                               20, 200, "20", "200");
     size->SetPosition((fMagnifyWindowSize.Height() - 20) / 180);
     size->SetHashMarks(B_HASH_MARKS_BOTTOM);
     size->SetHashMarkCount(45);
@@ -160,13 +158,13 @@ void SettingsWindow::AssembleGui() {
     // The bottom: a separator over a row with the name on the left and "Okay" on the right.
     auto* south =
         new YLayoutView(kPlaceholder, "south", new YVerticalLayout(2, 2, 36), kFollowTopLeft, 0);
-    auto* row = new YLayoutView(kPlaceholder, "south", new YHorizontalLayout(2, 2, 36),
-                                kFollowTopLeft, 0);
+    auto* row =
+        new YLayoutView(kPlaceholder, "south", new YHorizontalLayout(2, 2, 36), kFollowTopLeft, 0);
     auto* ok = new BButton(kPlaceholder, "ok", "Okay", new BMessage(B_QUIT_REQUESTED),
                            kFollowTopLeft, kControlFlags);
     ok->MakeDefault(true);
-    auto* name = new BStringView(kPlaceholder, "spyglintSV", "Spyglint", kFollowTopLeft,
-                                 B_WILL_DRAW);
+    auto* name =
+        new BStringView(kPlaceholder, "spyglintSV", "Spyglint", kFollowTopLeft, B_WILL_DRAW);
     name->SetFont(be_bold_font, B_FONT_ALL);
     name->SetFontSize(24);
     row->AddChild(name);

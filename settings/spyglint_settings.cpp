@@ -43,8 +43,7 @@ BPath settings_path(bool createFolder, status_t* status = nullptr) {
     BPath path;
     status_t found = find_directory(B_USER_SETTINGS_DIRECTORY, &path, createFolder, nullptr);
     (void)path.Append(kSettingsName, false);
-    if (status != nullptr)
-        *status = found;
+    if (status != nullptr) *status = found;
     return path;
 }
 
@@ -56,13 +55,9 @@ bool is_missing(status_t status) {
 
 }  // namespace
 
-SpyglintSettings::SpyglintSettings() {
-    _load();
-}
+SpyglintSettings::SpyglintSettings() { _load(); }
 
-SpyglintSettings::~SpyglintSettings() {
-    _save();
-}
+SpyglintSettings::~SpyglintSettings() { _save(); }
 
 void SpyglintSettings::_load() {
     // Read only: reading must not need the right to write, and nothing is made before the save.
@@ -72,14 +67,14 @@ void SpyglintSettings::_load() {
         // The file is there but its values cannot be had: they are the user's all the same, so
         // this store's defaults must not replace them.
         fKeepFile = true;
-        const char* reason =
-            status == B_BAD_TYPE ? "not a regular file" : strerror_status(status);
+        const char* reason = status == B_BAD_TYPE ? "not a regular file" : strerror_status(status);
         print_problem("the settings file " + shown(path) + " cannot be read (" + reason +
                       "); it is left as it is");
     }
     if (status != B_OK || fMessage.Unflatten(&fFile) != B_OK) {
-        print_line("SpyglintSettings::SpyglintSettings()\nUnable to open settings file (either "
-                   "corrupted or doesn't exist), using defaults.\n");
+        print_line(
+            "SpyglintSettings::SpyglintSettings()\nUnable to open settings file (either "
+            "corrupted or doesn't exist), using defaults.\n");
         fFile.Unset();
         return;
     }
@@ -124,12 +119,9 @@ void SpyglintSettings::_save() {
     status_t status = B_OK;
     BPath path = settings_path(true, &status);
     BAtomicFile replacement;
-    if (status == B_OK)
-        status = replacement.SetTo(path.Path());
-    if (status == B_OK)
-        status = fMessage.Flatten(&replacement.File());
-    if (status == B_OK)
-        status = replacement.Commit();
+    if (status == B_OK) status = replacement.SetTo(path.Path());
+    if (status == B_OK) status = fMessage.Flatten(&replacement.File());
+    if (status == B_OK) status = replacement.Commit();
     if (status != B_OK) {
         print_line("Error occurred writing settings\n");
         if (path.Path() == nullptr)

@@ -52,8 +52,8 @@ private:
     void _load();
     void _save();
 
-    BFile fFile;        // open only while the constructor runs
-    BMessage fMessage;  // the file's contents between load and save
+    BFile fFile;             // open only while the constructor runs
+    BMessage fMessage;       // the file's contents between load and save
     bool fKeepFile = false;  // the file is there but could not be read: no save replaces it
     bool fEyedropperUseHex = false;
     bool fEyedropperClickToQuit = true;

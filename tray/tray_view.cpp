@@ -170,12 +170,24 @@ void TrayView::MouseDown(BPoint where) {
 void TrayView::MessageReceived(BMessage* message) {
     switch (message->what) {
         case MSG_EYEDROPPER_CLOSED:
-        case MSG_MAGNIFIER_CLOSED: _toolClosed(); return;
-        case MSG_OPEN_SETTINGS: _openSettings(); return;
-        case MSG_USE_EYEDROPPER: _useTool(false); return;
-        case MSG_USE_MAGNIFIER: _useTool(true); return;
-        case MSG_REMOVE_FROM_TRAY: _removeFromTray(); return;
-        default: BView::MessageReceived(message); return;
+        case MSG_MAGNIFIER_CLOSED:
+            _toolClosed();
+            return;
+        case MSG_OPEN_SETTINGS:
+            _openSettings();
+            return;
+        case MSG_USE_EYEDROPPER:
+            _useTool(false);
+            return;
+        case MSG_USE_MAGNIFIER:
+            _useTool(true);
+            return;
+        case MSG_REMOVE_FROM_TRAY:
+            _removeFromTray();
+            return;
+        default:
+            BView::MessageReceived(message);
+            return;
     }
 }
 

@@ -67,7 +67,8 @@ int main() {
     const uint16_t width = screen->width_in_pixels, height = screen->height_in_pixels;
     if (screen->root_depth != 24 || bits_per_pixel(setup, 24) != 32 ||
         setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) {
-        fprintf(stderr, "busy_background: needs a 24-bit screen with 32-bit little-endian pixels\n");
+        fprintf(stderr,
+                "busy_background: needs a 24-bit screen with 32-bit little-endian pixels\n");
         return 1;
     }
 

@@ -35,7 +35,8 @@ Color mix(Color a, Color b, float t) {
 // Premultiplied RGBA, composited with "over".
 class Canvas {
 public:
-    Canvas(int width, int height) : fWidth(width), fHeight(height), fPixels(size_t(width * height)) {}
+    Canvas(int width, int height)
+        : fWidth(width), fHeight(height), fPixels(size_t(width * height)) {}
 
     int Width() const { return fWidth; }
     int Height() const { return fHeight; }
@@ -64,7 +65,8 @@ public:
     }
 
     void Fill(const std::function<bool(float, float)>& inside, Color colour, int samples = 6) {
-        Fill(inside, [colour](float, float) { return colour; }, samples);
+        Fill(
+            inside, [colour](float, float) { return colour; }, samples);
     }
 
     bool WritePng(const std::string& path) const {
@@ -86,7 +88,9 @@ public:
             for (int x = 0; x < fWidth; ++x) {
                 const Color& p = fPixels[size_t(y * fWidth + x)];
                 const float a = p.a;
-                auto byte = [](float v) { return png_byte(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+                auto byte = [](float v) {
+                    return png_byte(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+                };
                 row[size_t(x) * 4 + 0] = byte(a > 0 ? p.r / a : 0);
                 row[size_t(x) * 4 + 1] = byte(a > 0 ? p.g / a : 0);
                 row[size_t(x) * 4 + 2] = byte(a > 0 ? p.b / a : 0);
@@ -164,7 +168,8 @@ public:
         FT_Set_Pixel_Sizes(fFace, 0, FT_UInt(pixels));
         float width = 0;
         for (unsigned char ch : text) {
-            if (FT_Load_Char(fFace, ch, FT_LOAD_DEFAULT) == 0) width += float(fFace->glyph->advance.x) / 64.0f;
+            if (FT_Load_Char(fFace, ch, FT_LOAD_DEFAULT) == 0)
+                width += float(fFace->glyph->advance.x) / 64.0f;
         }
         return width;
     }
@@ -217,12 +222,14 @@ void draw_handle(Canvas& canvas, const Glass& g) {
                 [&](float x, float y) {
                     // Lit from the upper left: lighter on the side facing it.
                     const float across = ((x - mx) * -d + (y - my) * d) / w;
-                    return mix(rgb(0x8a4b1f), rgb(0x4a2408), std::clamp(0.5f + across * 0.5f, 0.0f, 1.0f));
+                    return mix(rgb(0x8a4b1f), rgb(0x4a2408),
+                               std::clamp(0.5f + across * 0.5f, 0.0f, 1.0f));
                 });
     canvas.Fill([&](float x, float y) { return in_capsule(x, y, ax, ay, mx, my, w * 0.8f); },
                 [&](float x, float y) {
                     const float across = ((x - ax) * -d + (y - ay) * d) / w;
-                    return mix(rgb(0xc9d2da), rgb(0x56636f), std::clamp(0.5f + across * 0.6f, 0.0f, 1.0f));
+                    return mix(rgb(0xc9d2da), rgb(0x56636f),
+                               std::clamp(0.5f + across * 0.6f, 0.0f, 1.0f));
                 });
 }
 
@@ -266,7 +273,8 @@ bool make_logo(FT_Library library, const std::string& folder) {
     const int width = 320, height = 120;
     Canvas canvas(width, height);
     const float h = float(height);
-    canvas.Fill([](float, float) { return true; }, [&](float x, float y) { return paper(x, y, h); }, 3);
+    canvas.Fill([](float, float) { return true; }, [&](float x, float y) { return paper(x, y, h); },
+                3);
 
     const Glass g = {60.0f, 54.0f, 40.0f, 7.5f, 92.0f, 8.0f};
     draw_handle(canvas, g);
@@ -295,7 +303,8 @@ bool make_logo(FT_Library library, const std::string& folder) {
     bold.Draw(canvas, word, size, left + 1.5f, baseline + 1.5f,
               [](float, float) { return rgb(0x000000, 0.22f); });
     bold.Draw(canvas, word, size, left, baseline, [&](float, float y) {
-        return mix(rgb(0x2b4a6b), rgb(0x15263a), std::clamp((baseline - y) / float(size), 0.0f, 1.0f));
+        return mix(rgb(0x2b4a6b), rgb(0x15263a),
+                   std::clamp((baseline - y) / float(size), 0.0f, 1.0f));
     });
     plain.Draw(canvas, "magnifier and eyedropper", 13, left + 2, 88.0f,
                [](float, float) { return rgb(0x4d5e6e); });
@@ -306,8 +315,9 @@ bool make_logo(FT_Library library, const std::string& folder) {
         const float l = left + 2 + float(i) * 22.0f;
         canvas.Fill([&](float x, float y) { return in_round_rect(x, y, l, 98, l + 17, 110, 3); },
                     rgb(0x2f3b46, 0.55f));
-        canvas.Fill([&](float x, float y) { return in_round_rect(x, y, l + 1, 99, l + 16, 109, 2.5f); },
-                    rgb(swatches[i]));
+        canvas.Fill(
+            [&](float x, float y) { return in_round_rect(x, y, l + 1, 99, l + 16, 109, 2.5f); },
+            rgb(swatches[i]));
     }
 
     // The glint on the rim that gives the program its name.
@@ -323,20 +333,24 @@ bool make_logo(FT_Library library, const std::string& folder) {
 bool make_icon(int size, const std::string& path) {
     Canvas canvas(size, size);
     const float n = float(size);
-    Glass g = {n * 0.40f, n * 0.40f, n * 0.34f, std::max(1.6f, n * 0.085f), n * 0.93f,
-               std::max(1.4f, n * 0.085f)};
+    Glass g = {n * 0.40f, n * 0.40f,
+               n * 0.34f, std::max(1.6f, n * 0.085f),
+               n * 0.93f, std::max(1.4f, n * 0.085f)};
     draw_handle(canvas, g);
     const float inner = g.radius - g.rim;
     canvas.Fill([&](float x, float y) { return in_circle(x, y, g.cx, g.cy, inner + 0.5f); },
                 [&](float, float y) {
-                    return mix(rgb(0xe4f4fc, 0.92f), rgb(0x9fd0ec, 0.92f), (y - (g.cy - inner)) / (2 * inner));
+                    return mix(rgb(0xe4f4fc, 0.92f), rgb(0x9fd0ec, 0.92f),
+                               (y - (g.cy - inner)) / (2 * inner));
                 });
     draw_highlight(canvas, g, 0.8f);
     draw_rim(canvas, g);
     if (size >= 24) {
         const float sx = n * 0.74f, sy = n * 0.17f;
-        canvas.Fill([&](float x, float y) { return in_sparkle(x, y, sx, sy, n * 0.17f); }, rgb(0xffffff));
-        canvas.Fill([&](float x, float y) { return in_sparkle(x, y, sx, sy, n * 0.09f); }, rgb(0xffd84a));
+        canvas.Fill([&](float x, float y) { return in_sparkle(x, y, sx, sy, n * 0.17f); },
+                    rgb(0xffffff));
+        canvas.Fill([&](float x, float y) { return in_sparkle(x, y, sx, sy, n * 0.09f); },
+                    rgb(0xffd84a));
     } else {
         canvas.Fill([&](float x, float y) { return in_sparkle(x, y, n * 0.77f, n * 0.2f, 3.2f); },
                     rgb(0xffd84a));
@@ -351,8 +365,10 @@ int main(int argc, char** argv) {
     FT_Library library;
     if (FT_Init_FreeType(&library) != 0) return 1;
     bool ok = make_logo(library, folder);
-    for (int size : {16, 32, 48}) ok = make_icon(size, folder + "/spyglint-" + std::to_string(size) + ".png") && ok;
+    for (int size : {16, 32, 48})
+        ok = make_icon(size, folder + "/spyglint-" + std::to_string(size) + ".png") && ok;
     FT_Done_FreeType(library);
-    if (!ok) std::fprintf(stderr, "make_logo: could not write the pictures into %s\n", folder.c_str());
+    if (!ok)
+        std::fprintf(stderr, "make_logo: could not write the pictures into %s\n", folder.c_str());
     return ok ? 0 : 1;
 }

@@ -12,12 +12,12 @@ enum : uint32 {
     B_QUIT_REQUESTED = 'kqrq',  // a synchronous sender gets a reply with bool "result"
     B_ABOUT_REQUESTED = 'kabt',
     B_PULSE = 'kpls',
-    B_APP_ACTIVATED = 'kaac',   // bool "active"
+    B_APP_ACTIVATED = 'kaac',  // bool "active"
 
     // Replies
-    B_REPLY = 'krpl',                    // a plain acknowledgement
-    B_NO_REPLY = 'knrp',                 // the receiver dropped the message without answering
-    B_MESSAGE_NOT_UNDERSTOOD = 'knun',   // no handler on the chain knew the command
+    B_REPLY = 'krpl',                   // a plain acknowledgement
+    B_NO_REPLY = 'knrp',                // the receiver dropped the message without answering
+    B_MESSAGE_NOT_UNDERSTOOD = 'knun',  // no handler on the chain knew the command
 
     // Input events a display reports to a window
     B_MOUSE_DOWN = 'kmdn',
@@ -31,16 +31,16 @@ enum : uint32 {
     B_MODIFIERS_CHANGED = 'kmod',
 
     // Window events
-    B_WINDOW_ACTIVATED = 'kwac',   // bool "active"
-    B_WINDOW_MOVED = 'kwmv',       // BPoint "where"
-    B_WINDOW_RESIZED = 'kwrs',     // float "width", "height"
+    B_WINDOW_ACTIVATED = 'kwac',  // bool "active"
+    B_WINDOW_MOVED = 'kwmv',      // BPoint "where"
+    B_WINDOW_RESIZED = 'kwrs',    // float "width", "height"
     B_VIEW_MOVED = 'kvmv',
     B_VIEW_RESIZED = 'kvrs',
     B_ZOOM = '_WZM',
-    B_MINIMIZE = 'kmin',           // bool "minimize"
+    B_MINIMIZE = 'kmin',  // bool "minimize"
     B_SCREEN_CHANGED = 'kscr',
     B_WORKSPACE_ACTIVATED = 'kwsp',
-    B_UPDATE_REQUESTED = 'kupd',   // the display lost some of a window's pixels
+    B_UPDATE_REQUESTED = 'kupd',  // the display lost some of a window's pixels
 
     // Data exchange
     B_SIMPLE_DATA = 'ksmp',

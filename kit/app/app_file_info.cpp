@@ -37,9 +37,11 @@ status_t read_sections(BFile* file, int64 fileSize, std::vector<Section>* sectio
     if (header.e_shoff > uint64(fileSize) || tableEnd > uint64(fileSize)) return B_BAD_DATA;
     std::vector<SectionHeader> table(header.e_shnum);
     const ssize_t bytes = ssize_t(table.size() * sizeof(SectionHeader));
-    if (file->ReadAt(int64(header.e_shoff), table.data(), size_t(bytes)) != bytes) return B_BAD_DATA;
+    if (file->ReadAt(int64(header.e_shoff), table.data(), size_t(bytes)) != bytes)
+        return B_BAD_DATA;
     for (const SectionHeader& entry : table)
-        sections->push_back({entry.sh_name, entry.sh_type, uint64(entry.sh_offset), uint64(entry.sh_size)});
+        sections->push_back(
+            {entry.sh_name, entry.sh_type, uint64(entry.sh_offset), uint64(entry.sh_size)});
     *namesIndex = header.e_shstrndx;
     return B_OK;
 }
@@ -109,7 +111,8 @@ status_t BAppFileInfo::SetTo(BFile* file) {
     if (namesIndex >= sections.size()) return fStatus = B_BAD_DATA;
 
     std::vector<uint8> names;
-    if (read_section_data(file, size, sections[namesIndex], &names) != B_OK) return fStatus = B_BAD_DATA;
+    if (read_section_data(file, size, sections[namesIndex], &names) != B_OK)
+        return fStatus = B_BAD_DATA;
 
     std::vector<Note> notes;
     for (const Section& section : sections) {
@@ -130,9 +133,11 @@ status_t BAppFileInfo::SetTo(BFile* file) {
             if (padded(nameSize) > data.size() - nameAt) return fStatus = B_BAD_DATA;
             const size_t descAt = nameAt + padded(nameSize);
             if (padded(descSize) > data.size() - descAt) return fStatus = B_BAD_DATA;
-            if (std::string_view(reinterpret_cast<const char*>(data.data() + nameAt), nameSize) == owner)
-                notes.push_back({type, std::vector<uint8>(data.begin() + ptrdiff_t(descAt),
-                                                           data.begin() + ptrdiff_t(descAt + descSize))});
+            if (std::string_view(reinterpret_cast<const char*>(data.data() + nameAt), nameSize) ==
+                owner)
+                notes.push_back(
+                    {type, std::vector<uint8>(data.begin() + ptrdiff_t(descAt),
+                                              data.begin() + ptrdiff_t(descAt + descSize))});
             at = descAt + padded(descSize);
         }
     }
@@ -152,7 +157,8 @@ status_t BAppFileInfo::_GetText(uint32 type, char* out) const {
     const Note* note = _Find(type);
     if (!note) return B_NAME_NOT_FOUND;
     std::string_view text;
-    if (!text_at(note->desc, 0, &text) || text.size() >= size_t(B_MIME_TYPE_LENGTH)) return B_BAD_DATA;
+    if (!text_at(note->desc, 0, &text) || text.size() >= size_t(B_MIME_TYPE_LENGTH))
+        return B_BAD_DATA;
     std::memcpy(out, text.data(), text.size());
     out[text.size()] = '\0';
     return B_OK;
@@ -182,7 +188,8 @@ status_t BAppFileInfo::GetVersionInfo(version_info* info, version_kind kind) con
     if (fStatus != B_OK) return B_NO_INIT;
     if (!info) return B_BAD_VALUE;
     for (const Note& note : fNotes) {
-        if (note.type != KIT_IDENTITY_VERSION || note.desc.size() < 24 || word_at(note.desc, 0) != kind)
+        if (note.type != KIT_IDENTITY_VERSION || note.desc.size() < 24 ||
+            word_at(note.desc, 0) != kind)
             continue;
         std::string_view shortInfo, longInfo;
         if (!text_at(note.desc, 24, &shortInfo) ||
@@ -205,7 +212,8 @@ status_t BAppFileInfo::GetIcon(BMallocIO* png, int32 side) const {
     if (fStatus != B_OK) return B_NO_INIT;
     if (!png || side <= 0) return B_BAD_VALUE;
     for (const Note& note : fNotes) {
-        if (note.type != KIT_IDENTITY_ICON || note.desc.size() < 4 || word_at(note.desc, 0) != uint32(side))
+        if (note.type != KIT_IDENTITY_ICON || note.desc.size() < 4 ||
+            word_at(note.desc, 0) != uint32(side))
             continue;
         const size_t length = note.desc.size() - 4;
         if (status_t status = png->SetSize(int64(length)); status != B_OK) return status;

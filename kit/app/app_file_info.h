@@ -21,7 +21,7 @@ struct version_info {
     uint32 major;
     uint32 middle;
     uint32 minor;
-    uint32 variety;   // B_APPV_DEVELOPMENT ... B_APPV_FINAL
+    uint32 variety;  // B_APPV_DEVELOPMENT ... B_APPV_FINAL
     uint32 internal;
     char short_info[64];
     char long_info[256];

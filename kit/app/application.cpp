@@ -100,7 +100,8 @@ const char* run_start_hook(const char* signature) {
         if (hook(args.Count(), args.Data())) std::exit(0);
     };
     if (app_start_hook hook = gStartHook.exchange(nullptr)) run(hook);
-    if (kit_tray_item_start_hook && !gTrayItemHookConsulted.exchange(true)) run(kit_tray_item_start_hook);
+    if (kit_tray_item_start_hook && !gTrayItemHookConsulted.exchange(true))
+        run(kit_tray_item_start_hook);
     return signature;
 }
 
@@ -241,9 +242,15 @@ void BApplication::ReadyToRun() {}
 
 void BApplication::DispatchMessage(BMessage* message, BHandler* handler) {
     switch (message->what) {
-        case B_ARGV_RECEIVED: _ArgvReceived(message); break;
-        case B_READY_TO_RUN: ReadyToRun(); break;
-        default: BLooper::DispatchMessage(message, handler); break;
+        case B_ARGV_RECEIVED:
+            _ArgvReceived(message);
+            break;
+        case B_READY_TO_RUN:
+            ReadyToRun();
+            break;
+        default:
+            BLooper::DispatchMessage(message, handler);
+            break;
     }
 }
 

@@ -21,8 +21,8 @@ constexpr const char* kClassField = "class";
 bool is_identifier(std::string_view word) {
     if (word.empty() || (word[0] >= '0' && word[0] <= '9')) return false;
     for (char c : word) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                  c == '_';
+        bool ok =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
         if (!ok) return false;
     }
     return true;
@@ -61,9 +61,7 @@ status_t BArchivable::Archive(BMessage* into, bool /*deep*/) const {
     return into->AddString(kClassField, status == 0 && name ? name.get() : mangled);
 }
 
-BArchivable* BArchivable::Instantiate(BMessage* /*from*/) {
-    return nullptr;
-}
+BArchivable* BArchivable::Instantiate(BMessage* /*from*/) { return nullptr; }
 
 bool validate_instantiation(BMessage* from, const char* className) {
     if (from == nullptr || className == nullptr) return false;

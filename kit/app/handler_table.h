@@ -50,8 +50,8 @@ private:
     struct Entry {
         BHandler* handler = nullptr;
         int32 looperToken = -1;
-        BLooper* looper = nullptr;           // set for loopers that accept messages
-        std::shared_ptr<LooperPort> port;    // likewise
+        BLooper* looper = nullptr;         // set for loopers that accept messages
+        std::shared_ptr<LooperPort> port;  // likewise
     };
 
     mutable std::mutex fMutex;

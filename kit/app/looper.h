@@ -121,11 +121,11 @@ protected:
     virtual void MessageQueueDrained();
 
     // Kit-internal, for BApplication, which runs its loop on the thread that calls Run().
-    void _RunLoopHere();         // takes this thread as the looper's, returns when the loop ends
+    void _RunLoopHere();  // takes this thread as the looper's, returns when the loop ends
     void _PostFront(BMessage* message);  // queues ahead of everything already waiting
     bool _HasQueued(uint32 what, BHandler* handler) const;  // one for `handler` waits in the queue
-    void _StopAccepting();       // refuses further messages and deletes the queued ones
-    void _InterruptLoop();       // makes the loop end after the current message
+    void _StopAccepting();  // refuses further messages and deletes the queued ones
+    void _InterruptLoop();  // makes the loop end after the current message
     bool _IsTerminating() const { return fTerminating.load(std::memory_order_acquire); }
     void _SetTerminating() { fTerminating.store(true, std::memory_order_release); }
     void _ReleaseCallerLocks();  // releases every count the calling thread holds on the lock
@@ -144,13 +144,13 @@ private:
     void _Teardown();
 
     std::shared_ptr<LooperPort> fPort;
-    std::vector<BHandler*> fHandlers;        // not owned; the looper itself first
+    std::vector<BHandler*> fHandlers;             // not owned; the looper itself first
     std::vector<BMessageFilter*> fCommonFilters;  // owned
     BHandler* fPreferred = nullptr;
-    BMessage* fCurrentMessage = nullptr;     // owned by the loop unless detached
+    BMessage* fCurrentMessage = nullptr;  // owned by the loop unless detached
     int32 fPriority;
     std::atomic<thread_id> fThread{-1};
     std::atomic<bool> fTerminating{false};
     std::atomic<QuitMode> fQuitMode{QuitMode::kNone};
-    bool fSpawned = false;                   // the thread is ours (not BApplication's caller)
+    bool fSpawned = false;  // the thread is ours (not BApplication's caller)
 };

@@ -37,8 +37,8 @@ status_t LooperPort::Push(std::unique_ptr<BMessage>& message, bigtime_t timeout,
         // The looper's own thread would wait for itself.
         if (timeout <= 0 || thread.load(std::memory_order_relaxed) == find_thread(nullptr))
             return B_WOULD_BLOCK;
-        const bool room = wait_microseconds(fNotFull, guard, timeout,
-                                   [this] { return !fAccepting || fQueue.size() < fCapacity; });
+        const bool room = wait_microseconds(
+            fNotFull, guard, timeout, [this] { return !fAccepting || fQueue.size() < fCapacity; });
         if (!fAccepting) return B_BAD_PORT_ID;
         if (!room) return B_TIMED_OUT;
     }
@@ -140,7 +140,7 @@ bool LooperPort::IsAccepting() const {
 bool LooperPort::WaitUntilIdle(bigtime_t timeout) {
     std::unique_lock<std::mutex> guard(fMutex);
     wait_microseconds(fIdle, guard, timeout,
-             [this] { return !fAccepting || (fQueue.empty() && !fDispatching); });
+                      [this] { return !fAccepting || (fQueue.empty() && !fDispatching); });
     return fAccepting && fQueue.empty() && !fDispatching;
 }
 

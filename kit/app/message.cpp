@@ -230,8 +230,7 @@ status_t BMessage::RemoveData(const char* name, int32 index) {
                       field->data.begin() + ptrdiff_t(start + size));
     if (!field->IsFixedSize()) {
         field->ends.erase(field->ends.begin() + index);
-        for (size_t i = size_t(index); i < field->ends.size(); i++)
-            field->ends[i] -= uint32(size);
+        for (size_t i = size_t(index); i < field->ends.size(); i++) field->ends[i] -= uint32(size);
     }
     if (field->type == B_MESSAGE_TYPE) _UpdateDepth(*field);
     return B_OK;
@@ -240,32 +239,32 @@ status_t BMessage::RemoveData(const char* name, int32 index) {
 // --- Typed fields
 
 // Every fixed-size type but bool and the pointer types: its value is stored as it lies in memory.
-#define KIT_MESSAGE_VALUE_ACCESSORS(Name, Type, Code)                                           \
-    status_t BMessage::Add##Name(const char* name, Type value) {                                \
-        return _AddValue(name, Code, value);                                                    \
-    }                                                                                           \
-    status_t BMessage::Find##Name(const char* name, Type* value) const {                        \
-        return _FindValue(name, Code, 0, value);                                                \
-    }                                                                                           \
-    status_t BMessage::Find##Name(const char* name, int32 index, Type* value) const {           \
-        return _FindValue(name, Code, index, value);                                            \
-    }                                                                                           \
-    status_t BMessage::Replace##Name(const char* name, Type value) {                            \
-        return _ReplaceValue(name, Code, 0, value);                                             \
-    }                                                                                           \
-    status_t BMessage::Replace##Name(const char* name, int32 index, Type value) {               \
-        return _ReplaceValue(name, Code, index, value);                                         \
-    }                                                                                           \
-    bool BMessage::Has##Name(const char* name, int32 index) const {                             \
-        return _HasItem(name, Code, index);                                                     \
-    }                                                                                           \
-    Type BMessage::Get##Name(const char* name, Type defaultValue) const {                       \
-        return Get##Name(name, 0, defaultValue);                                                \
-    }                                                                                           \
-    Type BMessage::Get##Name(const char* name, int32 index, Type defaultValue) const {          \
-        Type value = defaultValue;                                                              \
-        (void)_FindValue(name, Code, index, &value);                                            \
-        return value;                                                                           \
+#define KIT_MESSAGE_VALUE_ACCESSORS(Name, Type, Code)                                  \
+    status_t BMessage::Add##Name(const char* name, Type value) {                       \
+        return _AddValue(name, Code, value);                                           \
+    }                                                                                  \
+    status_t BMessage::Find##Name(const char* name, Type* value) const {               \
+        return _FindValue(name, Code, 0, value);                                       \
+    }                                                                                  \
+    status_t BMessage::Find##Name(const char* name, int32 index, Type* value) const {  \
+        return _FindValue(name, Code, index, value);                                   \
+    }                                                                                  \
+    status_t BMessage::Replace##Name(const char* name, Type value) {                   \
+        return _ReplaceValue(name, Code, 0, value);                                    \
+    }                                                                                  \
+    status_t BMessage::Replace##Name(const char* name, int32 index, Type value) {      \
+        return _ReplaceValue(name, Code, index, value);                                \
+    }                                                                                  \
+    bool BMessage::Has##Name(const char* name, int32 index) const {                    \
+        return _HasItem(name, Code, index);                                            \
+    }                                                                                  \
+    Type BMessage::Get##Name(const char* name, Type defaultValue) const {              \
+        return Get##Name(name, 0, defaultValue);                                       \
+    }                                                                                  \
+    Type BMessage::Get##Name(const char* name, int32 index, Type defaultValue) const { \
+        Type value = defaultValue;                                                     \
+        (void)_FindValue(name, Code, index, &value);                                   \
+        return value;                                                                  \
     }
 
 KIT_MESSAGE_VALUE_ACCESSORS(Int8, int8, B_INT8_TYPE)
@@ -301,9 +300,7 @@ status_t BMessage::FindBool(const char* name, int32 index, bool* value) const {
     return status;
 }
 
-status_t BMessage::ReplaceBool(const char* name, bool value) {
-    return ReplaceBool(name, 0, value);
-}
+status_t BMessage::ReplaceBool(const char* name, bool value) { return ReplaceBool(name, 0, value); }
 
 status_t BMessage::ReplaceBool(const char* name, int32 index, bool value) {
     return _ReplaceValue(name, B_BOOL_TYPE, index, uint8(value ? 1 : 0));
@@ -605,9 +602,7 @@ void print_code(uint32 code) {
 
 }  // namespace
 
-void BMessage::PrintToStream() const {
-    _PrintToStream(0);
-}
+void BMessage::PrintToStream() const { _PrintToStream(0); }
 
 void BMessage::_PrintToStream(int indent) const {
     printf("BMessage(");
@@ -625,19 +620,45 @@ void BMessage::_PrintToStream(int indent) const {
                 return sample;
             };
             switch (field.type) {
-                case B_BOOL_TYPE: printf("bool(%s)\n", item[0] ? "true" : "false"); break;
-                case B_INT8_TYPE: printf("int8(%d)\n", int(value(int8()))); break;
-                case B_UINT8_TYPE: printf("uint8(%u)\n", unsigned(value(uint8()))); break;
-                case B_INT16_TYPE: printf("int16(%d)\n", int(value(int16()))); break;
-                case B_UINT16_TYPE: printf("uint16(%u)\n", unsigned(value(uint16()))); break;
-                case B_INT32_TYPE: printf("int32(%" PRId32 ")\n", value(int32())); break;
-                case B_UINT32_TYPE: printf("uint32(%" PRIu32 ")\n", value(uint32())); break;
-                case B_INT64_TYPE: printf("int64(%" PRId64 ")\n", value(int64())); break;
-                case B_UINT64_TYPE: printf("uint64(%" PRIu64 ")\n", value(uint64())); break;
-                case B_FLOAT_TYPE: printf("float(%g)\n", double(value(float()))); break;
-                case B_DOUBLE_TYPE: printf("double(%g)\n", value(double())); break;
-                case B_POINTER_TYPE: printf("pointer(0x%" PRIx64 ")\n", value(uint64())); break;
-                case B_STRING_TYPE: printf("string(\"%s\")\n", reinterpret_cast<const char*>(item)); break;
+                case B_BOOL_TYPE:
+                    printf("bool(%s)\n", item[0] ? "true" : "false");
+                    break;
+                case B_INT8_TYPE:
+                    printf("int8(%d)\n", int(value(int8())));
+                    break;
+                case B_UINT8_TYPE:
+                    printf("uint8(%u)\n", unsigned(value(uint8())));
+                    break;
+                case B_INT16_TYPE:
+                    printf("int16(%d)\n", int(value(int16())));
+                    break;
+                case B_UINT16_TYPE:
+                    printf("uint16(%u)\n", unsigned(value(uint16())));
+                    break;
+                case B_INT32_TYPE:
+                    printf("int32(%" PRId32 ")\n", value(int32()));
+                    break;
+                case B_UINT32_TYPE:
+                    printf("uint32(%" PRIu32 ")\n", value(uint32()));
+                    break;
+                case B_INT64_TYPE:
+                    printf("int64(%" PRId64 ")\n", value(int64()));
+                    break;
+                case B_UINT64_TYPE:
+                    printf("uint64(%" PRIu64 ")\n", value(uint64()));
+                    break;
+                case B_FLOAT_TYPE:
+                    printf("float(%g)\n", double(value(float())));
+                    break;
+                case B_DOUBLE_TYPE:
+                    printf("double(%g)\n", value(double()));
+                    break;
+                case B_POINTER_TYPE:
+                    printf("pointer(0x%" PRIx64 ")\n", value(uint64()));
+                    break;
+                case B_STRING_TYPE:
+                    printf("string(\"%s\")\n", reinterpret_cast<const char*>(item));
+                    break;
                 case B_RECT_TYPE: {
                     BRect r = value(BRect());
                     printf("BRect(l:%g, t:%g, r:%g, b:%g)\n", double(r.left), double(r.top),
@@ -654,7 +675,8 @@ void BMessage::_PrintToStream(int indent) const {
                     break;
                 case B_MESSAGE_TYPE: {
                     BMessage nested;
-                    if (nested._UnflattenChecked(item, size) == B_OK) nested._PrintToStream(indent + 4);
+                    if (nested._UnflattenChecked(item, size) == B_OK)
+                        nested._PrintToStream(indent + 4);
                     break;
                 }
                 default:

@@ -13,10 +13,10 @@
 //
 // Adding: Add* to an existing field of another type gives B_BAD_TYPE; a null, empty or too long
 // name B_BAD_VALUE, as is an add that would take the message past kMaxFields fields or a field past
-// kMaxFlattenedSize bytes. The built-in types (bool, integers, float, double, BRect, BPoint, rgb_color,
-// pointer, messenger) have one item size each, and strings must end with their nul byte; AddData
-// under one of those codes is held to the same rule, so every message can be flattened and read
-// back.
+// kMaxFlattenedSize bytes. The built-in types (bool, integers, float, double, BRect, BPoint,
+// rgb_color, pointer, messenger) have one item size each, and strings must end with their nul byte;
+// AddData under one of those codes is held to the same rule, so every message can be flattened and
+// read back.
 //
 // Byte form: see docs/message-format.md. Unflatten accepts only what Flatten writes and rejects
 // anything else (truncated, foreign, corrupted, over-large or too deeply nested input) with
@@ -279,8 +279,7 @@ public:
     // Has take B_ANY_TYPE for a field of any type.
     status_t AddData(const char* name, type_code type, const void* data, ssize_t numBytes,
                      bool isFixedSize = true, int32 count = 1);
-    status_t FindData(const char* name, type_code type, const void** data,
-                      ssize_t* numBytes) const;
+    status_t FindData(const char* name, type_code type, const void** data, ssize_t* numBytes) const;
     status_t FindData(const char* name, type_code type, int32 index, const void** data,
                       ssize_t* numBytes) const;
     status_t ReplaceData(const char* name, type_code type, const void* data, ssize_t numBytes);
@@ -334,10 +333,10 @@ private:
     struct Field {
         std::string name;
         type_code type = 0;
-        uint32 itemSize = 0;        // bytes per item in a fixed-size field; 0 when items vary
-        uint8 depth = 0;            // message fields: 1 + the deepest nesting among the items
+        uint32 itemSize = 0;  // bytes per item in a fixed-size field; 0 when items vary
+        uint8 depth = 0;      // message fields: 1 + the deepest nesting among the items
         std::vector<uint8> data;
-        std::vector<uint32> ends;   // fields whose items vary: where each item ends in `data`
+        std::vector<uint32> ends;  // fields whose items vary: where each item ends in `data`
 
         bool IsFixedSize() const { return itemSize != 0; }
         int32 Count() const { return int32(itemSize ? data.size() / itemSize : ends.size()); }
@@ -361,7 +360,8 @@ private:
                       bool fixedSize, int32 countHint = 1, uint8 depth = 0);
     status_t _ReplaceItem(const char* name, type_code type, int32 index, const void* data,
                           size_t size);
-    template <typename T> status_t _AddValue(const char* name, type_code type, const T& value);
+    template <typename T>
+    status_t _AddValue(const char* name, type_code type, const T& value);
     template <typename T>
     status_t _FindValue(const char* name, type_code type, int32 index, T* value) const;
     template <typename T>

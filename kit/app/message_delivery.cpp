@@ -31,8 +31,7 @@ bool ReplySlot::IsAnswered() const {
 
 status_t ReplySlot::Await(bigtime_t timeout, BMessage* out) {
     std::unique_lock<std::mutex> guard(fMutex);
-    if (!wait_microseconds(fAnswered, guard, timeout, [this] { return fDone; }))
-        return B_TIMED_OUT;
+    if (!wait_microseconds(fAnswered, guard, timeout, [this] { return fDone; })) return B_TIMED_OUT;
     if (fReply && out) *out = std::move(*fReply);
     fReply.reset();
     return fStatus;
@@ -72,9 +71,7 @@ BMessenger reply_address(const message_delivery& delivery) {
     return delivery.returnAddress;
 }
 
-BMessenger messenger_for(BHandler* handler) {
-    return handler ? BMessenger(handler) : BMessenger();
-}
+BMessenger messenger_for(BHandler* handler) { return handler ? BMessenger(handler) : BMessenger(); }
 
 }  // namespace
 

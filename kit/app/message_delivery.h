@@ -48,21 +48,21 @@ struct message_delivery {
     // Answers a waiting sender that got no reply.
     ~message_delivery();
 
-    int32 target = BMessenger::kNullToken;    // handler token in the target looper, or preferred
-    BMessenger returnAddress;                  // where asynchronous replies go (may be invalid)
-    std::shared_ptr<ReplySlot> waiter;         // a synchronous sender, or null
+    int32 target = BMessenger::kNullToken;  // handler token in the target looper, or preferred
+    BMessenger returnAddress;               // where asynchronous replies go (may be invalid)
+    std::shared_ptr<ReplySlot> waiter;      // a synchronous sender, or null
     bool isReply = false;
-    bool delivered = false;                    // taken from the queue by its looper
-    status_t unansweredStatus = B_OK;          // B_OK: answer B_NO_REPLY; else report this error
+    bool delivered = false;            // taken from the queue by its looper
+    status_t unansweredStatus = B_OK;  // B_OK: answer B_NO_REPLY; else report this error
 };
 
 // Kit-internal: how a message is to be queued.
 struct delivery_request {
-    BMessenger replyTo;                        // invalid: replies go to the application
-    std::shared_ptr<ReplySlot> waiter;         // set for synchronous sends
+    BMessenger replyTo;                 // invalid: replies go to the application
+    std::shared_ptr<ReplySlot> waiter;  // set for synchronous sends
     bool isReply = false;
-    bool coalesce = false;                     // replace a queued one of the same what and target
-    bigtime_t timeout = B_INFINITE_TIMEOUT;    // how long to wait for room in the queue
+    bool coalesce = false;                   // replace a queued one of the same what and target
+    bigtime_t timeout = B_INFINITE_TIMEOUT;  // how long to wait for room in the queue
 };
 
 // Kit-internal: queues a copy of `message` with a fresh delivery record for `target`.

@@ -50,9 +50,7 @@ uint32 load32(const uint8* p) {
     return uint32(p[0]) | uint32(p[1]) << 8 | uint32(p[2]) << 16 | uint32(p[3]) << 24;
 }
 
-uint16 load16(const uint8* p) {
-    return uint16(p[0] | p[1] << 8);
-}
+uint16 load16(const uint8* p) { return uint16(p[0] | p[1] << 8); }
 
 uint32 crc32(const uint8* p, size_t size) {
     const auto& t = kCrc.t;
@@ -60,9 +58,8 @@ uint32 crc32(const uint8* p, size_t size) {
     for (; size >= 8; p += 8, size -= 8) {
         uint32 lo = load32(p) ^ crc;
         uint32 hi = load32(p + 4);
-        crc = t[7][lo & 0xff] ^ t[6][(lo >> 8) & 0xff] ^ t[5][(lo >> 16) & 0xff] ^
-              t[4][lo >> 24] ^ t[3][hi & 0xff] ^ t[2][(hi >> 8) & 0xff] ^
-              t[1][(hi >> 16) & 0xff] ^ t[0][hi >> 24];
+        crc = t[7][lo & 0xff] ^ t[6][(lo >> 8) & 0xff] ^ t[5][(lo >> 16) & 0xff] ^ t[4][lo >> 24] ^
+              t[3][hi & 0xff] ^ t[2][(hi >> 8) & 0xff] ^ t[1][(hi >> 16) & 0xff] ^ t[0][hi >> 24];
     }
     for (; size > 0; p++, size--) crc = t[0][(crc ^ *p) & 0xff] ^ (crc >> 8);
     return ~crc;
@@ -241,7 +238,8 @@ status_t BMessage::_ReadBody(const uint8* body, size_t size, int32 depthLeft, ui
             if (!in.U32(&itemSize) || itemSize == 0 || uint64(count) * itemSize > in.Left() ||
                 !in.Bytes(size_t(count) * itemSize, &items))
                 return B_BAD_DATA;
-            // The rules for fixed-size items depend only on their size, so the first stands for all.
+            // The rules for fixed-size items depend only on their size, so the first stands for
+            // all.
             uint8 ignored = 0;
             if (_CheckItem(type, true, items, itemSize, depthLeft, &ignored) != B_OK)
                 return B_BAD_DATA;
@@ -289,16 +287,18 @@ status_t BMessage::_UnflattenChecked(const uint8* data, size_t size) {
 }
 
 status_t BMessage::Unflatten(const char* buffer, ssize_t size) {
-    status_t status = buffer == nullptr || size < 0 ? B_BAD_VALUE
-                      : _UnflattenChecked(reinterpret_cast<const uint8*>(buffer), size_t(size));
+    status_t status = buffer == nullptr || size < 0
+                          ? B_BAD_VALUE
+                          : _UnflattenChecked(reinterpret_cast<const uint8*>(buffer), size_t(size));
     if (status != B_OK) fFields.clear();
     return status;
 }
 
 status_t BMessage::Unflatten(const char* buffer) {
     Header header;
-    status_t status = buffer == nullptr ? B_BAD_VALUE
-                      : read_header(reinterpret_cast<const uint8*>(buffer), &header);
+    status_t status = buffer == nullptr
+                          ? B_BAD_VALUE
+                          : read_header(reinterpret_cast<const uint8*>(buffer), &header);
     if (status != B_OK) {
         fFields.clear();
         return status;
@@ -340,9 +340,7 @@ size_t BMessage::_FlattenedSize() const {
     return size;
 }
 
-ssize_t BMessage::FlattenedSize() const {
-    return ssize_t(_FlattenedSize());
-}
+ssize_t BMessage::FlattenedSize() const { return ssize_t(_FlattenedSize()); }
 
 void BMessage::_WriteFlattened(uint8* out, size_t size) const {
     uint8* p = store(out, kMagic, sizeof(kMagic));

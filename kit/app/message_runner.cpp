@@ -26,8 +26,8 @@ public:
               const BMessenger& replyTo, bool detached) {
         std::lock_guard<std::mutex> guard(fMutex);
         if (!fThreadStarted) {
-            const thread_id thread = spawn_thread(_ThreadEntry, "message runner",
-                                                  B_DISPLAY_PRIORITY, this);
+            const thread_id thread =
+                spawn_thread(_ThreadEntry, "message runner", B_DISPLAY_PRIORITY, this);
             if (thread < 0 || resume_thread(thread) != B_OK) return -1;
             fThreadStarted = true;
         }

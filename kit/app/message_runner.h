@@ -18,10 +18,10 @@ public:
     // `replyTo` receives replies to the copies (invalid: the application). InitCheck reports
     // B_BAD_VALUE for a null message, an interval of 0 or less, a count of 0 or below -1, or an
     // invalid target; such a runner sends nothing.
-    BMessageRunner(BMessenger target, const BMessage* message, bigtime_t interval,
-                   int32 count = -1, BMessenger replyTo = BMessenger());
-    BMessageRunner(BMessenger target, const BMessage& message, bigtime_t interval,
-                   int32 count = -1, BMessenger replyTo = BMessenger());
+    BMessageRunner(BMessenger target, const BMessage* message, bigtime_t interval, int32 count = -1,
+                   BMessenger replyTo = BMessenger());
+    BMessageRunner(BMessenger target, const BMessage& message, bigtime_t interval, int32 count = -1,
+                   BMessenger replyTo = BMessenger());
     ~BMessageRunner();
     BMessageRunner(const BMessageRunner&) = delete;
     BMessageRunner& operator=(const BMessageRunner&) = delete;

@@ -19,7 +19,6 @@ std::atomic<pid_t> gTeam{0};
 
 void forget_team_in_child() { gTeam.store(0, std::memory_order_relaxed); }
 
-
 void put_le32(uint8* out, uint32 value) {
     for (int i = 0; i < 4; ++i) out[i] = uint8(value >> (8 * i));
 }
@@ -92,9 +91,7 @@ BHandler* BMessenger::Target(BLooper** looper) const {
     return handler;
 }
 
-bool BMessenger::LockTarget() const {
-    return LockTargetWithTimeout(B_INFINITE_TIMEOUT) == B_OK;
-}
+bool BMessenger::LockTarget() const { return LockTargetWithTimeout(B_INFINITE_TIMEOUT) == B_OK; }
 
 status_t BMessenger::LockTargetWithTimeout(bigtime_t timeout) const {
     if (!IsTargetLocal()) return B_BAD_PORT_ID;

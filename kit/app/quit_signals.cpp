@@ -103,7 +103,8 @@ QuitSignals::QuitSignals(const BMessenger& application) {
         action.sa_handler = on_quit_signal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        if (::sigaction(kSignals[i], &action, &installed->previous[i]) == 0) installed->replaced[i] = true;
+        if (::sigaction(kSignals[i], &action, &installed->previous[i]) == 0)
+            installed->replaced[i] = true;
     }
     gInstalled = installed;
     fInstalled = true;
@@ -114,11 +115,11 @@ QuitSignals::~QuitSignals() {
     std::lock_guard<std::mutex> lock(gLock);
     Installed* installed = gInstalled;
     for (int i = 0; i < kSignalCount; ++i)
-        if (installed->replaced[i]) (void)::sigaction(kSignals[i], &installed->previous[i], nullptr);
+        if (installed->replaced[i])
+            (void)::sigaction(kSignals[i], &installed->previous[i], nullptr);
     // A signal that came before the line above is read first, and ends the process.
     const unsigned char stop = kStopWatching;
-    while (::write(gWriteEnd.load(), &stop, 1) < 0 && errno == EINTR) {
-    }
+    while (::write(gWriteEnd.load(), &stop, 1) < 0 && errno == EINTR) {}
     installed->watcher.join();
     gInstalled = nullptr;
     delete installed;

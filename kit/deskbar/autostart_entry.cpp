@@ -73,13 +73,25 @@ std::string desktop_entry_escape(std::string_view value) {
     for (size_t i = 0; i < value.size(); i++) {
         const char c = value[i];
         switch (c) {
-            case '\\': escaped += "\\\\"; break;
-            case '\n': escaped += "\\n"; break;
-            case '\t': escaped += "\\t"; break;
-            case '\r': escaped += "\\r"; break;
+            case '\\':
+                escaped += "\\\\";
+                break;
+            case '\n':
+                escaped += "\\n";
+                break;
+            case '\t':
+                escaped += "\\t";
+                break;
+            case '\r':
+                escaped += "\\r";
+                break;
             // A leading space would be taken for the blank after '='.
-            case ' ': escaped += i == 0 ? "\\s" : " "; break;
-            default: escaped += c; break;
+            case ' ':
+                escaped += i == 0 ? "\\s" : " ";
+                break;
+            default:
+                escaped += c;
+                break;
         }
     }
     return escaped;
@@ -94,12 +106,25 @@ std::string desktop_entry_unescape(std::string_view value) {
             continue;
         }
         switch (const char next = value[++i]) {
-            case 's': text += ' '; break;
-            case 'n': text += '\n'; break;
-            case 't': text += '\t'; break;
-            case 'r': text += '\r'; break;
-            case '\\': text += '\\'; break;
-            default: text += '\\'; text += next; break;
+            case 's':
+                text += ' ';
+                break;
+            case 'n':
+                text += '\n';
+                break;
+            case 't':
+                text += '\t';
+                break;
+            case 'r':
+                text += '\r';
+                break;
+            case '\\':
+                text += '\\';
+                break;
+            default:
+                text += '\\';
+                text += next;
+                break;
         }
     }
     return text;
@@ -203,7 +228,8 @@ status_t autostart_folder(std::string* folder, bool create) {
     if (status_t status = find_directory(B_USER_CONFIG_DIRECTORY, &config, create); status != B_OK)
         return status;
     std::string path = std::string(config.Path()) + "/autostart";
-    if (create && ::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return status_from_errno(errno);
+    if (create && ::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return status_from_errno(errno);
     *folder = std::move(path);
     return B_OK;
 }

@@ -45,7 +45,9 @@ bool keeps_items_here() {
 }
 
 void say_waiting(const std::string& name) {
-    std::fprintf(stderr, "%s: no system tray is running on this display; \"%s\" will appear in the tray once one starts\n",
+    std::fprintf(stderr,
+                 "%s: no system tray is running on this display; \"%s\" will appear in the tray "
+                 "once one starts\n",
                  program_invocation_short_name, name.c_str());
 }
 
@@ -143,7 +145,8 @@ status_t BDeskbar::AddItem(entry_ref* addOn, int32* id) {
     int32 itemId = -1;
     if (keeps_items_here()) {
         // The headless display hosts items in this process: the maker is this program's own.
-        auto make = reinterpret_cast<deskbar_item_func>(::dlsym(RTLD_DEFAULT, "instantiate_deskbar_item"));
+        auto make =
+            reinterpret_cast<deskbar_item_func>(::dlsym(RTLD_DEFAULT, "instantiate_deskbar_item"));
         BView* view = make ? make() : nullptr;
         if (!view) {
             say_failed(addOn->name(), "the program makes no view with instantiate_deskbar_item");
@@ -158,7 +161,8 @@ status_t BDeskbar::AddItem(entry_ref* addOn, int32* id) {
         if (status_t status = host_here(view, true, &itemId); status != B_OK) return status;
     } else {
         kit::TrayItemLaunch launch;
-        if (status_t status = kit::launch_tray_item(path, signature, nullptr, &launch); status != B_OK) {
+        if (status_t status = kit::launch_tray_item(path, signature, nullptr, &launch);
+            status != B_OK) {
             say_failed(addOn->name(), launch.error);
             return status;
         }
@@ -175,7 +179,9 @@ status_t BDeskbar::AddItem(entry_ref* addOn, int32* id) {
         status != B_OK) {
         std::string folder;
         (void)kit::autostart_folder(&folder, false);
-        std::fprintf(stderr, "%s: the autostart entry of \"%s\" could not be written in %s; it will not come back at the next login\n",
+        std::fprintf(stderr,
+                     "%s: the autostart entry of \"%s\" could not be written in %s; it will not "
+                     "come back at the next login\n",
                      program_invocation_short_name, name.c_str(), folder.c_str());
         return status;
     }

@@ -70,7 +70,8 @@ bool LocalTrayItems::End(const std::vector<int32>& ids) {
     }
     // Posted, not waited for: the caller may be running on one of these windows' threads.
     bool ended = false;
-    for (const BMessenger& window : windows) ended = window.SendMessage(B_QUIT_REQUESTED) == B_OK || ended;
+    for (const BMessenger& window : windows)
+        ended = window.SendMessage(B_QUIT_REQUESTED) == B_OK || ended;
     return ended;
 }
 

@@ -68,8 +68,10 @@ bool answer_started(ScopedFd& channel, const BMessage& started) {
 
 BView* build_view(const TrayItemCommand& command, BMessage* archive, ScopedFd& channel) {
     if (command.persistent) {
-        auto make = reinterpret_cast<deskbar_item_func>(::dlsym(RTLD_DEFAULT, "instantiate_deskbar_item"));
-        if (!make) fail(channel, B_NAME_NOT_FOUND, "the program exports no instantiate_deskbar_item");
+        auto make =
+            reinterpret_cast<deskbar_item_func>(::dlsym(RTLD_DEFAULT, "instantiate_deskbar_item"));
+        if (!make)
+            fail(channel, B_NAME_NOT_FOUND, "the program exports no instantiate_deskbar_item");
         BView* view = make();
         if (!view) fail(channel, B_ERROR, "instantiate_deskbar_item made no view");
         return view;
@@ -104,8 +106,8 @@ public:
         // When the item's window ends, so does the process.
         const BMessenger self(this);
         const status_t status = LocalTrayItems::Default().Host(
-            view, fPersistent, int32(::getpid()), [self] { (void)self.SendMessage(B_QUIT_REQUESTED); },
-            &id, &waiting);
+            view, fPersistent, int32(::getpid()),
+            [self] { (void)self.SendMessage(B_QUIT_REQUESTED); }, &id, &waiting);
         LocalTrayItems::Item item;
         if (status == B_OK && LocalTrayItems::Default().Find(id, &item)) fWindow = item.window;
         BMessage started(kTrayItemStarted);
@@ -161,8 +163,8 @@ bool host_tray_item_process(int argc, char** argv) {
     }
 
     BMessage archive;
-    if (!command.persistent &&
-        receive_frame(channel.Get(), &archive, kArchiveTimeout, BMessage::kMaxFlattenedSize) != B_OK)
+    if (!command.persistent && receive_frame(channel.Get(), &archive, kArchiveTimeout,
+                                             BMessage::kMaxFlattenedSize) != B_OK)
         fail(channel, B_BAD_DATA, "no archive reached it");
 
     TrayRegistry registry;
@@ -180,7 +182,8 @@ bool host_tray_item_process(int argc, char** argv) {
     const BMessenger app(&application);
     TrayItemServer server(registry, int32(::getpid()), name, command.persistent,
                           [app] { (void)app.SendMessage(B_QUIT_REQUESTED); });
-    if (server.Start() != B_OK) fail(channel, B_NOT_ALLOWED, "it could not register in the tray registry");
+    if (server.Start() != B_OK)
+        fail(channel, B_NOT_ALLOWED, "it could not register in the tray registry");
 
     application.SetItem(view, command.persistent);
     application.Run();

@@ -30,8 +30,7 @@ void reap(pid_t pid, bool answered) {
     } while (result < 0 && errno == EINTR);
     if (result != 0) return;
     ::kill(pid, SIGKILL);
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
 }
 
 // `fd` moved, when it is one of the standard streams, to a descriptor above them (its copy is
@@ -69,7 +68,8 @@ status_t launch_tray_item(const std::string& program, const std::string& signatu
                           const BMessage* archive, TrayItemLaunch* launch, bigtime_t timeout) {
     if (program.empty() || !launch) return B_BAD_VALUE;
     int pair[2], errors[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return status_from_errno(errno);
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+        return status_from_errno(errno);
     ScopedFd ours(pair[0]), theirs(above_standard_streams(pair[1]));
     // Not blocking at either end: the item never waits on us to write, we never wait to read.
     if (::pipe2(errors, O_CLOEXEC | O_NONBLOCK) != 0) return status_from_errno(errno);
@@ -95,14 +95,15 @@ status_t launch_tray_item(const std::string& program, const std::string& signatu
     status = archive ? send_frame(ours.Get(), *archive, timeout) : B_OK;
     BMessage answer;
     if (status == B_OK)
-        status = receive_frame(ours.Get(), &answer, std::max<bigtime_t>(0, deadline - system_time()),
-                               BMessage::kMaxFlattenedSize);
+        status =
+            receive_frame(ours.Get(), &answer, std::max<bigtime_t>(0, deadline - system_time()),
+                          BMessage::kMaxFlattenedSize);
     const bool answered = status == B_OK && answer.what == kTrayItemStarted;
     reap(pid, answered);
     if (!answered) {
         if (status == B_TIMED_OUT) {
-            launch->error = "it did not answer within " + std::to_string(timeout / 1000000) +
-                            " seconds";
+            launch->error =
+                "it did not answer within " + std::to_string(timeout / 1000000) + " seconds";
             return B_TIMED_OUT;
         }
         launch->error = last_line(errorsIn.Get(), program);

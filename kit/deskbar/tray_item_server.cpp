@@ -36,8 +36,7 @@ TrayItemServer::TrayItemServer(TrayRegistry registry, int32 id, std::string name
 TrayItemServer::~TrayItemServer() {
     if (fThread.joinable()) {
         const char stop = 0;
-        while (::write(fWakeWrite.Get(), &stop, 1) < 0 && errno == EINTR) {
-        }
+        while (::write(fWakeWrite.Get(), &stop, 1) < 0 && errno == EINTR) {}
         fThread.join();
     }
     // Our entry goes before the socket closes, so nobody finds it dead; another's is left alone.

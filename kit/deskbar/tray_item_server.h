@@ -66,12 +66,12 @@ private:
     const bigtime_t fRequestTimeout;
 
     std::string fPath;
-    ino_t fInode = 0;              // of the socket we published, so that we remove only ours
+    ino_t fInode = 0;  // of the socket we published, so that we remove only ours
     ScopedFd fListener;
     ScopedFd fWakeRead, fWakeWrite;  // a byte here stops the thread
-    std::vector<Peer> fWaiting;    // peers not heard yet, oldest first (server thread)
-    std::vector<ScopedFd> fHeld;   // connections of askers waiting for the end (server thread)
-    bool fEndRequested = false;    // server thread
+    std::vector<Peer> fWaiting;      // peers not heard yet, oldest first (server thread)
+    std::vector<ScopedFd> fHeld;     // connections of askers waiting for the end (server thread)
+    bool fEndRequested = false;      // server thread
     std::thread fThread;
 };
 

@@ -35,8 +35,8 @@ bool ring_color(BRect frame, rgb_color* color) {
     const int32 width = int32(ring.Width()) + 1, height = int32(ring.Height()) + 1;
     std::map<uint32, int32> counts;
     for (int32 y = 0; y < height; y++) {
-        const auto* row = reinterpret_cast<const uint32*>(
-            static_cast<const uint8*>(pixels.Bits()) + size_t(y) * size_t(pixels.BytesPerRow()));
+        const auto* row = reinterpret_cast<const uint32*>(static_cast<const uint8*>(pixels.Bits()) +
+                                                          size_t(y) * size_t(pixels.BytesPerRow()));
         for (int32 x = 0; x < width; x++) {
             const bool onRing = y == 0 || y == height - 1 || x == 0 || x == width - 1;
             if (onRing && screen.Contains(BPoint(ring.left + float(x), ring.top + float(y))))
@@ -44,8 +44,9 @@ bool ring_color(BRect frame, rgb_color* color) {
         }
     }
     if (counts.empty()) return false;
-    const auto most = std::max_element(counts.begin(), counts.end(),
-                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    const auto most =
+        std::max_element(counts.begin(), counts.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
     // B_RGB32 words hold blue, green, red from the low byte up.
     *color = make_color(uint8(most->first >> 16), uint8(most->first >> 8), uint8(most->first));
     return true;
@@ -55,7 +56,8 @@ bool ring_color(BRect frame, rgb_color* color) {
 
 TrayItemWindow::TrayItemWindow(BView* item, bool persistent, std::function<void()> whenGone)
     : BWindow(window_frame(item), item->Name() ? item->Name() : "", B_NO_BORDER_WINDOW_LOOK,
-              B_NORMAL_WINDOW_FEEL, B_NOT_MOVABLE | B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_AVOID_FOCUS),
+              B_NORMAL_WINDOW_FEEL,
+              B_NOT_MOVABLE | B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_AVOID_FOCUS),
       fBackground(new BView(Bounds(), "trayBackground", B_FOLLOW_ALL, B_WILL_DRAW)),
       fPersistent(persistent),
       fWhenGone(std::move(whenGone)) {

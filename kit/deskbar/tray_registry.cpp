@@ -37,19 +37,22 @@ std::string file_name_safe(const std::string& text) {
 
 // Digits only, as a number without leading zeros; empty when `text` is not a plain number.
 std::string plain_number(const std::string& text) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
         return {};
     return std::to_string(std::atol(text.c_str()));
 }
 
 bool ends_with(const std::string& text, const char* suffix) {
     const std::string tail(suffix);
-    return text.size() > tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() > tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // `path` is a folder of this user's that nobody else may enter. Links are not followed.
 status_t check_private_folder(const std::string& path, bool create) {
-    if (create && ::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return status_from_errno(errno);
+    if (create && ::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return status_from_errno(errno);
     struct stat info;
     if (::lstat(path.c_str(), &info) != 0) return status_from_errno(errno);
     if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0)
@@ -91,8 +94,8 @@ status_t tray_registry_folder(const char* runtimeDir, const char* fallbackBase,
         path = std::string(runtimeDir) + "/" + kTrayRegistryRoot;
     } else {
         if (!fallbackBase || fallbackBase[0] != '/') return B_BAD_VALUE;
-        path = std::string(fallbackBase) + "/" + kTrayRegistryRoot + "-" +
-               std::to_string(::getuid());
+        path =
+            std::string(fallbackBase) + "/" + kTrayRegistryRoot + "-" + std::to_string(::getuid());
     }
     for (const std::string& step : {std::string(), std::string("/tray"), "/" + key}) {
         path += step;
@@ -102,14 +105,15 @@ status_t tray_registry_folder(const char* runtimeDir, const char* fallbackBase,
     return B_OK;
 }
 
-TrayRegistry::TrayRegistry(std::string folder, uid_t user) : fFolder(std::move(folder)), fUser(user) {}
+TrayRegistry::TrayRegistry(std::string folder, uid_t user)
+    : fFolder(std::move(folder)), fUser(user) {}
 
 status_t TrayRegistry::ForThisDisplay(bool create, TrayRegistry* registry) {
     if (!registry) return B_BAD_VALUE;
     std::string folder;
-    const status_t status = tray_registry_folder(std::getenv("XDG_RUNTIME_DIR"), "/tmp",
-                                                 tray_display_key(std::getenv("DISPLAY")), create,
-                                                 &folder);
+    const status_t status =
+        tray_registry_folder(std::getenv("XDG_RUNTIME_DIR"), "/tmp",
+                             tray_display_key(std::getenv("DISPLAY")), create, &folder);
     if (status != B_OK) return status;
     *registry = TrayRegistry(folder, ::getuid());
     return B_OK;
@@ -169,7 +173,8 @@ status_t TrayRegistry::EndItem(const TrayItemEntry& item, bigtime_t timeout) con
 
     BMessage answer;
     if (send_frame(socket.Get(), BMessage(kTrayAskRemove), kAnswerTimeout) == B_OK)
-        (void)receive_frame(socket.Get(), &answer, std::min(timeout, kAnswerTimeout), kMaxTrayRequest);
+        (void)receive_frame(socket.Get(), &answer, std::min(timeout, kAnswerTimeout),
+                            kMaxTrayRequest);
     // The connection stays open until the item has ended; a hung item gets signals, each with a
     // grace period. While the connection is open, peer.pid is still the process holding it.
     status = wait_for_hang_up(socket.Get(), timeout);
@@ -184,7 +189,8 @@ status_t TrayRegistry::EndItem(const TrayItemEntry& item, bigtime_t timeout) con
 
 void TrayRegistry::_RemoveIfStale(const std::string& path) const {
     struct stat info;
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_uid != fUser) return;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_uid != fUser)
+        return;
     ScopedFd socket;
     // Items listen before their socket appears under its name, so a refusal means nobody will.
     if (connect_local(path, &socket) == B_BUSY) ::unlink(path.c_str());

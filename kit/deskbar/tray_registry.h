@@ -45,7 +45,7 @@ struct TrayItemEntry {
     int32 id = -1;
     std::string name;
     bool persistent = false;
-    pid_t pid = -1;           // the process serving the entry, as the kernel reports it
+    pid_t pid = -1;  // the process serving the entry, as the kernel reports it
     std::string socketPath;
 };
 

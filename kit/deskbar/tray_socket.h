@@ -3,7 +3,8 @@
 // other end, which the kernel vouches for.
 //
 // A frame is a flattened BMessage preceded by its size as four little-endian bytes. Every wait
-// below ends at its time-out: a peer that stalls or sends garbage can delay a caller, never hang it.
+// below ends at its time-out: a peer that stalls or sends garbage can delay a caller, never hang
+// it.
 #pragma once
 
 #include <sys/types.h>
@@ -56,8 +57,7 @@ struct PeerIdentity {
 // Receives one frame of at most `maxSize` message bytes into `message`. B_TIMED_OUT;
 // B_IO_ERROR when the peer closed before a whole frame came; B_BAD_DATA for an oversized or
 // malformed frame.
-[[nodiscard]] status_t receive_frame(int fd, BMessage* message, bigtime_t timeout,
-                                     size_t maxSize);
+[[nodiscard]] status_t receive_frame(int fd, BMessage* message, bigtime_t timeout, size_t maxSize);
 // One frame received piece by piece, for a server that watches many peers at once and waits on
 // none of them: each ReadFrom takes what the peer has sent so far, without waiting.
 class FrameReceiver {

@@ -78,9 +78,7 @@ Display& Display::Get() {
     return *slot.display;
 }
 
-bool Display::IsOpen() {
-    return display_slot().open.load(std::memory_order_acquire) != nullptr;
-}
+bool Display::IsOpen() { return display_slot().open.load(std::memory_order_acquire) != nullptr; }
 
 HeadlessDisplay& Display::InstallHeadless(const HeadlessOptions& options) {
     DisplaySlot& slot = display_slot();

@@ -97,11 +97,11 @@ enum class NativeWindowKind {
 };
 
 struct NativeWindowParams {
-    BRect frame;                      // content area, screen coordinates
+    BRect frame;  // content area, screen coordinates
     const char* title = "";
     window_look look = B_TITLED_WINDOW_LOOK;
     window_feel feel = B_NORMAL_WINDOW_FEEL;
-    uint32 flags = 0;                 // B_NOT_RESIZABLE, B_AVOID_FOCUS, ...
+    uint32 flags = 0;  // B_NOT_RESIZABLE, B_AVOID_FOCUS, ...
     NativeWindowKind kind = NativeWindowKind::kNormal;
     std::shared_ptr<WindowEventPort> port;  // where the window's events go
 };

@@ -24,13 +24,20 @@ void add_field(BMessage& event, const Field& field) {
     std::visit(
         [&](const auto& value) {
             using T = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<T, bool>) event.AddBool(field.name, value);
-            else if constexpr (std::is_same_v<T, int8>) event.AddInt8(field.name, value);
-            else if constexpr (std::is_same_v<T, int32>) event.AddInt32(field.name, value);
-            else if constexpr (std::is_same_v<T, float>) event.AddFloat(field.name, value);
-            else if constexpr (std::is_same_v<T, BPoint>) event.AddPoint(field.name, value);
-            else if constexpr (std::is_same_v<T, BRect>) event.AddRect(field.name, value);
-            else event.AddString(field.name, value);
+            if constexpr (std::is_same_v<T, bool>)
+                event.AddBool(field.name, value);
+            else if constexpr (std::is_same_v<T, int8>)
+                event.AddInt8(field.name, value);
+            else if constexpr (std::is_same_v<T, int32>)
+                event.AddInt32(field.name, value);
+            else if constexpr (std::is_same_v<T, float>)
+                event.AddFloat(field.name, value);
+            else if constexpr (std::is_same_v<T, BPoint>)
+                event.AddPoint(field.name, value);
+            else if constexpr (std::is_same_v<T, BRect>)
+                event.AddRect(field.name, value);
+            else
+                event.AddString(field.name, value);
         },
         field.value);
 }

@@ -53,9 +53,8 @@ void BBitmap::_Allocate(BRect bounds, uint32 flags, color_space space, int32 byt
     fSpace = space;
     clipping_rect pixels = pixel_rect(bounds);
     int64 minimumRow = pixels.IsValid() ? row_bytes(space, pixels.Width()) : 0;
-    if (!pixels.IsValid() || pixels.Width() > kMaxBitmapSide ||
-        pixels.Height() > kMaxBitmapSide || minimumRow == 0 ||
-        (bytesPerRow != B_ANY_BYTES_PER_ROW && bytesPerRow < minimumRow)) {
+    if (!pixels.IsValid() || pixels.Width() > kMaxBitmapSide || pixels.Height() > kMaxBitmapSide ||
+        minimumRow == 0 || (bytesPerRow != B_ANY_BYTES_PER_ROW && bytesPerRow < minimumRow)) {
         fStatus = B_BAD_VALUE;
         return;
     }
@@ -93,10 +92,15 @@ rgb_color BBitmap::PixelAt(int32 x, int32 y) const {
     if (!fBits || x < 0 || y < 0 || x >= fWidth || y >= fHeight) return {0, 0, 0, 0};
     const uint8* p = fBits.get() + size_t(y) * fBytesPerRow + size_t(x) * 4;
     switch (fSpace) {
-        case B_RGB32: return {p[2], p[1], p[0], 255};
-        case B_RGBA32: return {p[2], p[1], p[0], p[3]};
-        case B_RGB32_BIG: return {p[1], p[2], p[3], 255};
-        case B_RGBA32_BIG: return {p[1], p[2], p[3], p[0]};
-        default: return {0, 0, 0, 0};
+        case B_RGB32:
+            return {p[2], p[1], p[0], 255};
+        case B_RGBA32:
+            return {p[2], p[1], p[0], p[3]};
+        case B_RGB32_BIG:
+            return {p[1], p[2], p[3], 255};
+        case B_RGBA32_BIG:
+            return {p[1], p[2], p[3], p[0]};
+        default:
+            return {0, 0, 0, 0};
     }
 }

@@ -19,9 +19,9 @@
 #include "kit/support/support_defs.h"
 
 enum : uint32 {
-    B_BITMAP_ACCEPTS_VIEWS = 0x0001,     // recorded only: views cannot be attached to bitmaps
-    B_BITMAP_IS_CONTIGUOUS = 0x0002,     // rows are not padded
-    B_BITMAP_CLEAR_TO_WHITE = 0x0004,    // new pixels are 0xff bytes instead of 0
+    B_BITMAP_ACCEPTS_VIEWS = 0x0001,   // recorded only: views cannot be attached to bitmaps
+    B_BITMAP_IS_CONTIGUOUS = 0x0002,   // rows are not padded
+    B_BITMAP_CLEAR_TO_WHITE = 0x0004,  // new pixels are 0xff bytes instead of 0
 };
 
 // Bitmaps wider or taller than this are refused (InitCheck() gives B_BAD_VALUE).
@@ -33,8 +33,7 @@ public:
             bool needsContiguous = false);
     // `bytesPerRow` B_ANY_BYTES_PER_ROW lets the bitmap choose; a smaller value than a row
     // needs is refused.
-    BBitmap(BRect bounds, uint32 flags, color_space space,
-            int32 bytesPerRow = B_ANY_BYTES_PER_ROW);
+    BBitmap(BRect bounds, uint32 flags, color_space space, int32 bytesPerRow = B_ANY_BYTES_PER_ROW);
     // A copy of the pixels, row padding included.
     BBitmap(const BBitmap& source);
     BBitmap& operator=(const BBitmap&) = delete;
@@ -48,8 +47,8 @@ public:
 
     // (0, 0, width - 1, height - 1).
     BRect Bounds() const;
-    int32 Width() const { return fWidth; }     // pixels across
-    int32 Height() const { return fHeight; }   // pixels down
+    int32 Width() const { return fWidth; }    // pixels across
+    int32 Height() const { return fHeight; }  // pixels down
     void* Bits() { return fBits.get(); }
     const void* Bits() const { return fBits.get(); }
     int32 BitsLength() const { return fBytesPerRow * fHeight; }

@@ -25,7 +25,11 @@ constexpr float kMaxRenderedSize = 1024.0f;
 uint32 next_code_point(const uint8** p, const uint8* end) {
     const uint8* s = *p;
     uint8 c = *s;
-    int32 extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xe ? 2 : (c >> 3) == 0x1e ? 3 : -1;
+    int32 extra = c < 0x80           ? 0
+                  : (c >> 5) == 0x6  ? 1
+                  : (c >> 4) == 0xe  ? 2
+                  : (c >> 3) == 0x1e ? 3
+                                     : -1;
     if (extra < 0 || end - s <= extra) {
         *p = s + 1;
         return extra == 0 ? c : 0xfffd;
@@ -151,8 +155,8 @@ struct FontBook::Impl {
     }
 
     SizedFace* Sized(const BFont& font) {
-        std::string key = std::string(font.fFamily) + '\x1f' + font.fStyle + '\x1f' +
-                          std::to_string(font.fSize);
+        std::string key =
+            std::string(font.fFamily) + '\x1f' + font.fStyle + '\x1f' + std::to_string(font.fSize);
         auto it = byFont.find(key);
         if (it != byFont.end()) return it->second;
         SizedFace* sized = nullptr;
@@ -254,7 +258,8 @@ void FontBook::SetFace(BFont* font, uint16 face) {
     int weight = (face & B_BOLD_FACE) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
     int slant = (face & B_ITALIC_FACE) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN;
     std::unique_ptr<Match> match = fImpl->Query(font->fFamily, nullptr, weight, slant);
-    if (match && Impl::Answers(*match, font->fFamily)) copy_name(font->fStyle, match->style.c_str());
+    if (match && Impl::Answers(*match, font->fFamily))
+        copy_name(font->fStyle, match->style.c_str());
 }
 
 int64 FontBook::Layout(const BFont& font, const char* text, int32 length,

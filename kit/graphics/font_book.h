@@ -45,8 +45,7 @@ public:
 
     // The advance of the UTF-8 text in 26.6 fixed point pixels; with `out`, also the glyphs
     // to draw. `length` < 0 means up to the NUL.
-    int64 Layout(const BFont& font, const char* text, int32 length,
-                 std::vector<PlacedGlyph>* out);
+    int64 Layout(const BFont& font, const char* text, int32 length, std::vector<PlacedGlyph>* out);
     void GetHeight(const BFont& font, font_height* height);
     bool HasFace(const BFont& font);
 

@@ -54,31 +54,36 @@ constexpr pattern B_MIXED_COLORS = {{0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55, 0xaa, 0
 // drawn from by the rasterizer; the others can be allocated and filled by hand.
 enum color_space : uint32 {
     B_NO_COLOR_SPACE = 0x0000,
-    B_GRAY1 = 0x0001,        // one bit a pixel, rows padded to whole bytes
-    B_GRAY8 = 0x0002,        // one byte a pixel
-    B_CMAP8 = 0x0004,        // one byte a pixel, an index into the system palette
-    B_RGB15 = 0x0010,        // two bytes a pixel, x1r5g5b5
-    B_RGB16 = 0x0005,        // two bytes a pixel, r5g6b5
-    B_RGB24 = 0x0003,        // three bytes a pixel, memory order blue, green, red
-    B_RGB32 = 0x0008,        // four bytes a pixel, memory order blue, green, red, (alpha unused)
-    B_RGBA32 = 0x2008,       // four bytes a pixel, memory order blue, green, red, alpha
-    B_RGB32_BIG = 0x1008,    // four bytes a pixel, memory order (alpha unused), red, green, blue
-    B_RGBA32_BIG = 0x3008,   // four bytes a pixel, memory order alpha, red, green, blue
+    B_GRAY1 = 0x0001,       // one bit a pixel, rows padded to whole bytes
+    B_GRAY8 = 0x0002,       // one byte a pixel
+    B_CMAP8 = 0x0004,       // one byte a pixel, an index into the system palette
+    B_RGB15 = 0x0010,       // two bytes a pixel, x1r5g5b5
+    B_RGB16 = 0x0005,       // two bytes a pixel, r5g6b5
+    B_RGB24 = 0x0003,       // three bytes a pixel, memory order blue, green, red
+    B_RGB32 = 0x0008,       // four bytes a pixel, memory order blue, green, red, (alpha unused)
+    B_RGBA32 = 0x2008,      // four bytes a pixel, memory order blue, green, red, alpha
+    B_RGB32_BIG = 0x1008,   // four bytes a pixel, memory order (alpha unused), red, green, blue
+    B_RGBA32_BIG = 0x3008,  // four bytes a pixel, memory order alpha, red, green, blue
 };
 
 // Bytes a pixel of `space` takes; 0 for B_GRAY1 and unknown spaces.
 constexpr int32 bytes_per_pixel(color_space space) {
     switch (space) {
         case B_GRAY8:
-        case B_CMAP8: return 1;
+        case B_CMAP8:
+            return 1;
         case B_RGB15:
-        case B_RGB16: return 2;
-        case B_RGB24: return 3;
+        case B_RGB16:
+            return 2;
+        case B_RGB24:
+            return 3;
         case B_RGB32:
         case B_RGBA32:
         case B_RGB32_BIG:
-        case B_RGBA32_BIG: return 4;
-        default: return 0;
+        case B_RGBA32_BIG:
+            return 4;
+        default:
+            return 0;
     }
 }
 

@@ -81,12 +81,23 @@ struct Ink {
         for (int i = 0; i < 3; i++) {
             int32 v = d[i];
             switch (mode) {
-                case B_OP_ADD: v = std::min(255, v + src[i]); break;
-                case B_OP_SUBTRACT: v = std::max(0, v - src[i]); break;
-                case B_OP_BLEND: v = (v + src[i]) / 2; break;
-                case B_OP_MIN: v = std::min<int32>(v, src[i]); break;
-                case B_OP_MAX: v = std::max<int32>(v, src[i]); break;
-                default: break;
+                case B_OP_ADD:
+                    v = std::min(255, v + src[i]);
+                    break;
+                case B_OP_SUBTRACT:
+                    v = std::max(0, v - src[i]);
+                    break;
+                case B_OP_BLEND:
+                    v = (v + src[i]) / 2;
+                    break;
+                case B_OP_MIN:
+                    v = std::min<int32>(v, src[i]);
+                    break;
+                case B_OP_MAX:
+                    v = std::max<int32>(v, src[i]);
+                    break;
+                default:
+                    break;
             }
             d[i] = uint8(v);
         }
@@ -105,38 +116,61 @@ struct Ink {
                 Put(d, c, c.alpha);
                 return;
             }
-            case B_OP_OVER: if (bit) Put(d, high, high.alpha); return;
-            case B_OP_ERASE: if (bit) Put(d, low, low.alpha); return;
-            case B_OP_INVERT: if (bit) Invert(d); return;
-            case B_OP_SELECT: if (bit && EqualsHigh(d)) Put(d, low, low.alpha); return;
+            case B_OP_OVER:
+                if (bit) Put(d, high, high.alpha);
+                return;
+            case B_OP_ERASE:
+                if (bit) Put(d, low, low.alpha);
+                return;
+            case B_OP_INVERT:
+                if (bit) Invert(d);
+                return;
+            case B_OP_SELECT:
+                if (bit && EqualsHigh(d)) Put(d, low, low.alpha);
+                return;
             case B_OP_ALPHA: {
                 rgb_color c = bit ? high : low;
                 uint32 a = sourceAlpha == B_CONSTANT_ALPHA ? high.alpha : c.alpha;
                 Mix(d, c, a, alphaFunction == B_ALPHA_COMPOSITE);
                 return;
             }
-            default: Arithmetic(d, bit ? high : low); return;
+            default:
+                Arithmetic(d, bit ? high : low);
+                return;
         }
     }
 
     // A bitmap pixel s (alpha 255 for sources without alpha).
     void Source(uint8* d, rgb_color s, bool transparent) const {
         switch (mode) {
-            case B_OP_COPY: Put(d, s, s.alpha); return;
+            case B_OP_COPY:
+                Put(d, s, s.alpha);
+                return;
             case B_OP_ALPHA: {
                 uint32 a = sourceAlpha == B_CONSTANT_ALPHA ? high.alpha : s.alpha;
                 Mix(d, s, a, alphaFunction == B_ALPHA_COMPOSITE);
                 return;
             }
-            default: break;
+            default:
+                break;
         }
         if (transparent) return;
         switch (mode) {
-            case B_OP_OVER: Put(d, s, s.alpha); return;
-            case B_OP_ERASE: Put(d, low, low.alpha); return;
-            case B_OP_INVERT: Invert(d); return;
-            case B_OP_SELECT: if (EqualsHigh(d)) Put(d, low, low.alpha); return;
-            default: Arithmetic(d, s); return;
+            case B_OP_OVER:
+                Put(d, s, s.alpha);
+                return;
+            case B_OP_ERASE:
+                Put(d, low, low.alpha);
+                return;
+            case B_OP_INVERT:
+                Invert(d);
+                return;
+            case B_OP_SELECT:
+                if (EqualsHigh(d)) Put(d, low, low.alpha);
+                return;
+            default:
+                Arithmetic(d, s);
+                return;
         }
     }
 
@@ -144,7 +178,9 @@ struct Ink {
     void Text(uint8* d, uint8 c) const {
         switch (mode) {
             case B_OP_COPY:
-            case B_OP_OVER: Mix(d, high, c, true); return;
+            case B_OP_OVER:
+                Mix(d, high, c, true);
+                return;
             case B_OP_ALPHA:
                 Mix(d, high, (uint32(c) * high.alpha + 127) / 255,
                     alphaFunction == B_ALPHA_COMPOSITE);
@@ -164,9 +200,8 @@ struct Ink {
 
 // Per-row spans of a shape: sorted and merged so that each pixel appears once.
 void normalize_spans(std::vector<Span>* spans) {
-    std::sort(spans->begin(), spans->end(), [](const Span& a, const Span& b) {
-        return a.y != b.y ? a.y < b.y : a.x0 < b.x0;
-    });
+    std::sort(spans->begin(), spans->end(),
+              [](const Span& a, const Span& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; });
     std::vector<Span> merged;
     merged.reserve(spans->size());
     for (const Span& s : *spans) {
@@ -198,8 +233,14 @@ void bresenham(int32 x0, int32 y0, int32 x1, int32 y1, Plot plot) {
         plot(x0, y0);
         if (x0 == x1 && y0 == y1) return;
         int64 e2 = 2 * err;
-        if (e2 >= dy) { err += dy; x0 += sx; }
-        if (e2 <= dx) { err += dx; y0 += sy; }
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
     }
 }
 
@@ -293,7 +334,8 @@ void Painter::_FillSpan(int32 y, int32 x0, int32 x1, const pattern& p) {
             continue;
         }
         uint8* d = row + size_t(from) * 4;
-        for (int32 x = from; x <= to; x++, d += 4) ink.Solid(d, solid ? high : pattern_bit(p, x, y));
+        for (int32 x = from; x <= to; x++, d += 4)
+            ink.Solid(d, solid ? high : pattern_bit(p, x, y));
     }
 }
 
@@ -396,7 +438,10 @@ void Painter::_LineSpans(BPoint a, BPoint b, std::vector<Span>* spans) const {
         }
         int32 nx0 = int32(std::lround(x0 + t0 * dx)), ny0 = int32(std::lround(y0 + t0 * dy));
         int32 nx1 = int32(std::lround(x0 + t1 * dx)), ny1 = int32(std::lround(y0 + t1 * dy));
-        x0 = nx0; y0 = ny0; x1 = nx1; y1 = ny1;
+        x0 = nx0;
+        y0 = ny0;
+        x1 = nx1;
+        y1 = ny1;
     }
     bresenham(x0, y0, x1, y1, [&](int32 x, int32 y) {
         if (y + hi < frame.top || y + lo > frame.bottom || x + hi < frame.left ||
@@ -593,8 +638,7 @@ void Painter::DrawBitmap(const BBitmap* bitmap, BRect source, BRect destination)
 
     for (const clipping_rect& c : fClip.Rects()) {
         clipping_rect part = {std::max(c.left, visible.left), std::max(c.top, visible.top),
-                              std::min(c.right, visible.right),
-                              std::min(c.bottom, visible.bottom)};
+                              std::min(c.right, visible.right), std::min(c.bottom, visible.bottom)};
         if (!part.IsValid()) continue;
         const int32* col = columns.data() + (part.left - visible.left);
         int32 count = part.Width();
@@ -653,8 +697,8 @@ float Painter::DrawString(const char* text, BPoint baseline, const BFont& font, 
     for (const PlacedGlyph& placed : glyphs) {
         if (placed.glyph->width == 0 || placed.glyph->height == 0) continue;
         clipping_rect g = glyph_box(placed);
-        box = {std::min(box.left, g.left), std::min(box.top, g.top),
-               std::max(box.right, g.right), std::max(box.bottom, g.bottom)};
+        box = {std::min(box.left, g.left), std::min(box.top, g.top), std::max(box.right, g.right),
+               std::max(box.bottom, g.bottom)};
     }
     box = {std::max(box.left, frame.left), std::max(box.top, frame.top),
            std::min(box.right, frame.right), std::min(box.bottom, frame.bottom)};
@@ -681,7 +725,8 @@ float Painter::DrawString(const char* text, BPoint baseline, const BFont& font, 
                               std::min(c.right, box.right), std::min(c.bottom, box.bottom)};
         if (!part.IsValid()) continue;
         for (int32 y = part.top; y <= part.bottom; y++) {
-            const uint8* m = mask.data() + size_t(y - box.top) * box.Width() + (part.left - box.left);
+            const uint8* m =
+                mask.data() + size_t(y - box.top) * box.Width() + (part.left - box.left);
             uint8* d = fBits + size_t(y) * fBytesPerRow + size_t(part.left) * 4;
             for (int32 x = part.left; x <= part.right; x++, d += 4, m++) {
                 if (*m) ink.Text(d, *m);

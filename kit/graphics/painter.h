@@ -63,8 +63,7 @@ public:
     // No target: every drawing call does nothing until SetTarget.
     Painter();
     explicit Painter(BBitmap* target);
-    Painter(void* bits, int32 bytesPerRow, int32 width, int32 height,
-            color_space space = B_RGB32);
+    Painter(void* bits, int32 bytesPerRow, int32 width, int32 height, color_space space = B_RGB32);
     Painter(const Painter&) = delete;
     Painter& operator=(const Painter&) = delete;
 
@@ -118,8 +117,7 @@ public:
     // a pixel belongs to a corner when its centre lies within the radii + 0.5. The outline is
     // one pixel wide at any pen size: the shape's pixels that have a 4-neighbour outside it.
     void FillRoundRect(BRect rect, float xRadius, float yRadius, const pattern& p = B_SOLID_HIGH);
-    void StrokeRoundRect(BRect rect, float xRadius, float yRadius,
-                         const pattern& p = B_SOLID_HIGH);
+    void StrokeRoundRect(BRect rect, float xRadius, float yRadius, const pattern& p = B_SOLID_HIGH);
     // The ellipse inscribed in the rectangle, by the same rule as a round rectangle.
     void FillEllipse(BRect rect, const pattern& p = B_SOLID_HIGH);
     void StrokeEllipse(BRect rect, const pattern& p = B_SOLID_HIGH);
@@ -160,8 +158,7 @@ private:
     // The pixels of a line between two target points, with the pen, limited to the clipping
     // frame (unsorted; neighbouring pen squares overlap).
     void _LineSpans(BPoint a, BPoint b, std::vector<Span>* spans) const;
-    void _FillRoundShape(BRect rect, float xRadius, float yRadius, bool outline,
-                         const pattern& p);
+    void _FillRoundShape(BRect rect, float xRadius, float yRadius, bool outline, const pattern& p);
     void _UpdateClip();
     BPoint _ToTarget(BPoint p) const { return p + fOrigin; }
 

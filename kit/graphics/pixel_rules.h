@@ -21,8 +21,8 @@ struct clipping_rect {
     int32 bottom;
 
     constexpr bool IsValid() const { return left <= right && top <= bottom; }
-    constexpr int32 Width() const { return right - left + 1; }    // pixels across
-    constexpr int32 Height() const { return bottom - top + 1; }   // pixels down
+    constexpr int32 Width() const { return right - left + 1; }   // pixels across
+    constexpr int32 Height() const { return bottom - top + 1; }  // pixels down
     constexpr bool operator==(const clipping_rect& o) const {
         return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
     }

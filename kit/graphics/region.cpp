@@ -31,8 +31,14 @@ void combine_intervals(const std::vector<Interval>& a, const std::vector<Interva
     out->clear();
     std::vector<int32> edges;
     edges.reserve(2 * (a.size() + b.size()));
-    for (const Interval& i : a) { edges.push_back(i.begin); edges.push_back(i.end); }
-    for (const Interval& i : b) { edges.push_back(i.begin); edges.push_back(i.end); }
+    for (const Interval& i : a) {
+        edges.push_back(i.begin);
+        edges.push_back(i.end);
+    }
+    for (const Interval& i : b) {
+        edges.push_back(i.begin);
+        edges.push_back(i.end);
+    }
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
     size_t ia = 0, ib = 0;
@@ -167,16 +173,25 @@ void BRegion::_Combine(const std::vector<clipping_rect>& other, Op op) {
     // The single-rectangle operand may be given unsorted by nobody but us; regions are sorted.
     std::vector<int32> rows;
     rows.reserve(2 * (fRects.size() + other.size()));
-    for (const clipping_rect& r : fRects) { rows.push_back(r.top); rows.push_back(r.bottom + 1); }
-    for (const clipping_rect& r : other) { rows.push_back(r.top); rows.push_back(r.bottom + 1); }
+    for (const clipping_rect& r : fRects) {
+        rows.push_back(r.top);
+        rows.push_back(r.bottom + 1);
+    }
+    for (const clipping_rect& r : other) {
+        rows.push_back(r.top);
+        rows.push_back(r.bottom + 1);
+    }
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
 
     auto keep = [op](bool inA, bool inB) {
         switch (op) {
-            case Op::kUnion: return inA || inB;
-            case Op::kDifference: return inA && !inB;
-            case Op::kIntersection: return inA && inB;
+            case Op::kUnion:
+                return inA || inB;
+            case Op::kDifference:
+                return inA && !inB;
+            case Op::kIntersection:
+                return inA && inB;
         }
         return false;
     };

@@ -83,8 +83,8 @@ void BButton::KeyDown(const char* bytes, int32 numBytes) {
 
 void BButton::GetPreferredSize(float* width, float* height) {
     const float extra = fDefault ? 2 * kRing : 0;
-    const float facePixels = std::max(std::ceil(StringWidth(Label())) + 2 * kPadX + 2,
-                                      kMinFacePixels);
+    const float facePixels =
+        std::max(std::ceil(StringWidth(Label())) + 2 * kPadX + 2, kMinFacePixels);
     // Pixels less one: a view of width w covers w + 1 pixels.
     if (width) *width = facePixels + extra - 1;
     if (height) *height = _TextHeight() + 2 * kPadY + 2 + extra - 1;

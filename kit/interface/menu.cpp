@@ -320,15 +320,27 @@ void BMenu::KeyDown(const char* bytes, int32 numBytes) {
     }
     const bool column = fLayout == B_ITEMS_IN_COLUMN;
     switch (uint8(bytes[0])) {
-        case B_ESCAPE: _End(nullptr); return;
-        case B_UP_ARROW: if (column) _Step(-1); return;
-        case B_DOWN_ARROW: if (column) _Step(1); return;
-        case B_LEFT_ARROW: if (!column) _Step(-1); return;
-        case B_RIGHT_ARROW: if (!column) _Step(1); return;
+        case B_ESCAPE:
+            _End(nullptr);
+            return;
+        case B_UP_ARROW:
+            if (column) _Step(-1);
+            return;
+        case B_DOWN_ARROW:
+            if (column) _Step(1);
+            return;
+        case B_LEFT_ARROW:
+            if (!column) _Step(-1);
+            return;
+        case B_RIGHT_ARROW:
+            if (!column) _Step(1);
+            return;
         case B_ENTER:
         case B_SPACE:
             if (_IsSelectable(fSelected)) _Choose(ItemAt(fSelected));
             return;
-        default: BView::KeyDown(bytes, numBytes); return;
+        default:
+            BView::KeyDown(bytes, numBytes);
+            return;
     }
 }

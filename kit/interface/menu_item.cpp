@@ -66,8 +66,8 @@ void BMenuItem::Draw() {
     const bool highlighted = fSelected && enabled;
     const rgb_color background =
         highlighted ? ui_color(B_MENU_SELECTED_BACKGROUND_COLOR) : menu->ViewColor();
-    rgb_color text = highlighted ? ui_color(B_MENU_SELECTED_ITEM_TEXT_COLOR)
-                                 : ui_color(B_MENU_ITEM_TEXT_COLOR);
+    rgb_color text =
+        highlighted ? ui_color(B_MENU_SELECTED_ITEM_TEXT_COLOR) : ui_color(B_MENU_ITEM_TEXT_COLOR);
     if (!enabled) text = tint_color(background, B_DISABLED_LABEL_TINT);
 
     menu->SetDrawingMode(B_OP_COPY);

@@ -39,8 +39,7 @@ private:
     bool fOwnsMenu;
 };
 
-BPopUpMenu::BPopUpMenu(const char* name, bool radioMode, bool labelFromMarked,
-                       menu_layout layout)
+BPopUpMenu::BPopUpMenu(const char* name, bool radioMode, bool labelFromMarked, menu_layout layout)
     : BMenu(name, layout) {
     SetRadioMode(radioMode);
     SetLabelFromMarked(labelFromMarked);
@@ -100,8 +99,9 @@ BMenuItem* BPopUpMenu::Go(BPoint screenWhere, bool deliversMessage, bool openAny
         const BRect item = marked->Frame();
         frame = BRect(0, 0, width, height);
         frame.OffsetTo(where.x - item.left - 4, where.y - std::floor((item.top + item.bottom) / 2));
-        frame.OffsetTo(std::clamp(frame.left, screen.left, std::max(screen.left, screen.right - width)),
-                       std::clamp(frame.top, screen.top, std::max(screen.top, screen.bottom - height)));
+        frame.OffsetTo(
+            std::clamp(frame.left, screen.left, std::max(screen.left, screen.right - width)),
+            std::clamp(frame.top, screen.top, std::max(screen.top, screen.bottom - height)));
     } else {
         frame = _PlaceOnScreen(screen, where, width, height);
     }

@@ -48,8 +48,8 @@ void BRadioButton::SetValue(int32 value) {
     if (value == B_CONTROL_ON) {
         // The group is the parent's children; a window's top views form one group too.
         const BView* parent = Parent();
-        const int32 count = parent ? parent->CountChildren()
-                                   : (Window() ? Window()->CountChildren() : 0);
+        const int32 count =
+            parent ? parent->CountChildren() : (Window() ? Window()->CountChildren() : 0);
         for (int32 i = 0; i < count; i++) {
             BView* sibling = parent ? parent->ChildAt(i) : Window()->ChildAt(i);
             auto* radio = dynamic_cast<BRadioButton*>(sibling);

@@ -13,21 +13,21 @@ namespace {
 // end stays inside the view.
 constexpr float kThumbHalf = 6;
 constexpr float kBarInset = kThumbHalf + 1;
-constexpr float kLabelGap = 3;   // below the label (its focus mark lives there)
+constexpr float kLabelGap = 3;  // below the label (its focus mark lives there)
 constexpr float kMarkLength = 4;
-constexpr float kLimitGap = 3;   // above the limit labels
+constexpr float kLimitGap = 3;  // above the limit labels
 constexpr float kMinBarPixels = 120;
 }  // namespace
 
 // Rows and columns of the parts, in view coordinates, for the current size and font.
 struct BSlider::Geometry {
-    BRect label;       // the label's line; invalid without a label
-    BRect bar;         // the groove the thumb runs along
+    BRect label;  // the label's line; invalid without a label
+    BRect bar;    // the groove the thumb runs along
     float thumbTop;
     float thumbBottom;
-    float topMarks;    // first row of the marks above the bar
-    float bottomMarks; // first row of the marks below it
-    float limitTop;    // first row of the limit labels
+    float topMarks;     // first row of the marks above the bar
+    float bottomMarks;  // first row of the marks below it
+    float limitTop;     // first row of the limit labels
 };
 
 BSlider::BSlider(BRect frame, const char* name, const char* label, BMessage* message,
@@ -238,8 +238,7 @@ void BSlider::_DrawThumb(const Geometry& g) {
                                        : tint_color(base, B_LIGHTEN_1_TINT);
     // Without a label the focus mark has nowhere else to go: the thumb's outline shows it.
     const bool focusOnThumb = IsFocus() && IsEnabled() && !g.label.IsValid();
-    const rgb_color outline =
-        focusOnThumb ? ui_color(B_KEYBOARD_NAVIGATION_COLOR) : _FrameColor();
+    const rgb_color outline = focusOnThumb ? ui_color(B_KEYBOARD_NAVIGATION_COLOR) : _FrameColor();
     if (fStyle == B_BLOCK_THUMB) {
         const BRect block(center - kThumbHalf + 1, g.thumbTop, center + kThumbHalf - 1,
                           g.thumbBottom);
@@ -291,11 +290,19 @@ void BSlider::KeyDown(const char* bytes, int32 numBytes) {
     int64 value = Value();
     switch (bytes[0]) {
         case B_LEFT_ARROW:
-        case B_DOWN_ARROW: value = value - fKeyIncrement; break;
+        case B_DOWN_ARROW:
+            value = value - fKeyIncrement;
+            break;
         case B_RIGHT_ARROW:
-        case B_UP_ARROW: value = value + fKeyIncrement; break;
-        case B_HOME: value = fMin; break;
-        case B_END: value = fMax; break;
+        case B_UP_ARROW:
+            value = value + fKeyIncrement;
+            break;
+        case B_HOME:
+            value = fMin;
+            break;
+        case B_END:
+            value = fMax;
+            break;
         default:
             // Not BControl's toggle: Space means nothing to a slider.
             BView::KeyDown(bytes, numBytes);

@@ -20,9 +20,8 @@ constexpr float kMinFieldPixels = 80;
 BTextControl::BTextControl(BRect frame, const char* name, const char* label, const char* text,
                            BMessage* message, uint32 resizingMode, uint32 flags)
     : BControl(frame, name, label, message, resizingMode, flags),
-      fText(new BTextView(BRect(0, 0, 10, 10), "_input_",
-                          BRect(kTextInsetX, kTextInsetY, 10, 10), B_FOLLOW_ALL_SIDES,
-                          B_WILL_DRAW)),
+      fText(new BTextView(BRect(0, 0, 10, 10), "_input_", BRect(kTextInsetX, kTextInsetY, 10, 10),
+                          B_FOLLOW_ALL_SIDES, B_WILL_DRAW)),
       fDivider(Label()[0] ? std::ceil(StringWidth(Label())) + kLabelGap : 0) {
     fText->SetText(text);
     AddChild(fText);
@@ -43,8 +42,7 @@ void BTextControl::Draw(BRect) {
     _DrawText(Label(), at.x, at.y);
 
     const BRect field(fDivider, 0, bounds.right, bounds.bottom);
-    SetHighColor(IsFocus() && IsEnabled() ? ui_color(B_KEYBOARD_NAVIGATION_COLOR)
-                                          : _FrameColor());
+    SetHighColor(IsFocus() && IsEnabled() ? ui_color(B_KEYBOARD_NAVIGATION_COLOR) : _FrameColor());
     StrokeRect(field);
 }
 

@@ -12,8 +12,7 @@ class BTextView : public BView {
 public:
     // `textRect` is where the text goes, in the view's coordinates; only its left-top inset is
     // used (the text is drawn one line, vertically centred).
-    BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode,
-              uint32 flags);
+    BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode, uint32 flags);
     ~BTextView() override;
 
     void Draw(BRect updateRect) override;
@@ -26,7 +25,10 @@ public:
     const char* Text() const { return fText.String(); }
     int32 TextLength() const { return fText.Length(); }
 
-    void SetTextRect(BRect rect) { fTextRect = rect; Invalidate(); }
+    void SetTextRect(BRect rect) {
+        fTextRect = rect;
+        Invalidate();
+    }
     BRect TextRect() const { return fTextRect; }
 
     void MakeEditable(bool editable = true) { fEditable = editable; }
@@ -35,7 +37,10 @@ public:
     bool IsSelectable() const { return fSelectable; }
 
     // The text's colour; greyed text is drawn for a disabled owner.
-    void SetTextColor(rgb_color color) { fTextColor = color; Invalidate(); }
+    void SetTextColor(rgb_color color) {
+        fTextColor = color;
+        Invalidate();
+    }
     rgb_color TextColor() const { return fTextColor; }
 
 private:

@@ -251,7 +251,7 @@ private:
 
     uint32 fEventMask = 0;
     uint32 fEventOptions = 0;
-    uint32 fMouseEventMask = 0;     // until the next mouse up
+    uint32 fMouseEventMask = 0;  // until the next mouse up
     uint32 fMouseEventOptions = 0;
     bool fPointerInside = false;
 };

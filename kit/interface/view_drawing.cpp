@@ -180,7 +180,8 @@ void BView::DrawString(const char* string, int32 length, BPoint where) {
     if (!string) return;
     float advance = 0;
     _Paint([&](Painter& painter) { advance = painter.DrawString(string, where, fFont, length); });
-    if (!fWindow) advance = length < 0 ? fFont.StringWidth(string) : fFont.StringWidth(string, length);
+    if (!fWindow)
+        advance = length < 0 ? fFont.StringWidth(string) : fFont.StringWidth(string, length);
     fPenLocation = BPoint(where.x + advance, where.y);
 }
 

@@ -26,21 +26,29 @@ namespace {
 
 window_look look_of(window_type type) {
     switch (type) {
-        case B_MODAL_WINDOW: return B_MODAL_WINDOW_LOOK;
-        case B_DOCUMENT_WINDOW: return B_DOCUMENT_WINDOW_LOOK;
-        case B_BORDERED_WINDOW: return B_BORDERED_WINDOW_LOOK;
-        case B_FLOATING_WINDOW: return B_FLOATING_WINDOW_LOOK;
+        case B_MODAL_WINDOW:
+            return B_MODAL_WINDOW_LOOK;
+        case B_DOCUMENT_WINDOW:
+            return B_DOCUMENT_WINDOW_LOOK;
+        case B_BORDERED_WINDOW:
+            return B_BORDERED_WINDOW_LOOK;
+        case B_FLOATING_WINDOW:
+            return B_FLOATING_WINDOW_LOOK;
         case B_UNTYPED_WINDOW:
         case B_TITLED_WINDOW:
-        default: return B_TITLED_WINDOW_LOOK;
+        default:
+            return B_TITLED_WINDOW_LOOK;
     }
 }
 
 window_feel feel_of(window_type type) {
     switch (type) {
-        case B_MODAL_WINDOW: return B_MODAL_APP_WINDOW_FEEL;
-        case B_FLOATING_WINDOW: return B_FLOATING_APP_WINDOW_FEEL;
-        default: return B_NORMAL_WINDOW_FEEL;
+        case B_MODAL_WINDOW:
+            return B_MODAL_APP_WINDOW_FEEL;
+        case B_FLOATING_WINDOW:
+            return B_FLOATING_APP_WINDOW_FEEL;
+        default:
+            return B_NORMAL_WINDOW_FEEL;
     }
 }
 
@@ -59,8 +67,7 @@ public:
     explicit EventReceiver(BWindow* window) : fWindow(window), fMessenger(window, window) {}
 
     void DisplayEvent(BMessage* event) override {
-        if (event->what == B_MOUSE_MOVED &&
-            fWindow->fCoalesceMoves.load(std::memory_order_acquire))
+        if (event->what == B_MOUSE_MOVED && fWindow->fCoalesceMoves.load(std::memory_order_acquire))
             (void)fWindow->PostCoalesced(event, fWindow);
         else
             (void)fMessenger.SendMessage(event, static_cast<BHandler*>(nullptr), 0);
@@ -72,14 +79,13 @@ private:
     BMessenger fMessenger;
 };
 
-BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel feel,
-                 uint32 flags, uint32 workspace, kit::NativeWindowKind kind)
+BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
+                 uint32 workspace, kit::NativeWindowKind kind)
     : BLooper(title) {
     _Init(frame, title, look, feel, flags, workspace, kind);
 }
 
-BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
-                 uint32 workspace)
+BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32 workspace)
     : BLooper(title) {
     _Init(frame, title, look_of(type), feel_of(type), flags, workspace,
           kit::NativeWindowKind::kNormal);

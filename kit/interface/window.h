@@ -99,8 +99,7 @@ public:
     void ResizeTo(float width, float height);
     void ResizeBy(float dw, float dh) { ResizeTo(fFrame.Width() + dw, fFrame.Height() + dh); }
     void SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight);
-    void GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight,
-                       float* maxHeight) const;
+    void GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight, float* maxHeight) const;
     BPoint ConvertToScreen(BPoint point) const { return point + fFrame.LeftTop(); }
     BRect ConvertToScreen(BRect rect) const;
     BPoint ConvertFromScreen(BPoint point) const { return point - fFrame.LeftTop(); }
@@ -167,8 +166,8 @@ private:
     static constexpr uint32 kMsgActivateModal = 'kwam';  // a blocked press asks the modal window
     static constexpr uint32 kMsgUpdate = 'kwup';         // drain the queue, so that it draws
 
-    void _Init(BRect frame, const char* title, window_look look, window_feel feel,
-               uint32 flags, uint32 workspace, kit::NativeWindowKind kind);
+    void _Init(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
+               uint32 workspace, kit::NativeWindowKind kind);
     void _ApplySizeLimits();
     void _SetSize(float width, float height);
 
@@ -226,9 +225,9 @@ private:
     std::unique_ptr<kit::NativeWindow> fNative;
     bool fWantsPointer = false;
     std::atomic<bool> fCoalesceMoves{false};  // read by the display's thread
-    std::vector<BPoint> fPendingMoves;  // our requests not yet confirmed by the display
-    bool fFreshPointerDue = false;      // the display sends the fresh pointer event
-    std::vector<BPoint> fPendingSizes;  // (width, height)
+    std::vector<BPoint> fPendingMoves;        // our requests not yet confirmed by the display
+    bool fFreshPointerDue = false;            // the display sends the fresh pointer event
+    std::vector<BPoint> fPendingSizes;        // (width, height)
 
     int32 fShowLevel = 1;
     bool fActive = false;
@@ -245,6 +244,6 @@ private:
     BRegion fUnpresented;  // drawn but not yet handed to the display
     int32 fTransactionLevel = 0;
     std::atomic<bool> fUpdatePosted{false};
-    BView* fDrawingView = nullptr;        // the view whose Draw runs now
-    const BRegion* fDrawArea = nullptr;   // and the area it may draw in
+    BView* fDrawingView = nullptr;       // the view whose Draw runs now
+    const BRegion* fDrawArea = nullptr;  // and the area it may draw in
 };

@@ -17,20 +17,46 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler) {
     _HandleFreshPointerFirst(message, handler);
     if (handler == this) {
         switch (message->what) {
-            case B_MOUSE_DOWN: _HandleMouseDown(message); return;
-            case B_MOUSE_UP: _HandleMouseUp(message); return;
-            case B_MOUSE_MOVED: _HandleMouseMoved(message); return;
-            case B_KEY_DOWN: _HandleKey(message, true); return;
-            case B_KEY_UP: _HandleKey(message, false); return;
-            case B_WINDOW_ACTIVATED: _HandleActivated(message); return;
-            case B_WINDOW_MOVED: _HandleMoved(message); return;
-            case B_WINDOW_RESIZED: _HandleResized(message); return;
-            case B_MINIMIZE: Minimize(message->GetBool(field::kMinimize, !fMinimized)); return;
-            case B_ZOOM: Zoom(); return;
-            case kMsgActivateModal: Activate(true); return;
-            case kMsgUpdate: return;  // the drawing follows when the queue is drained
-            case kit::kMsgTrayDockChanged: _HandleDockChanged(message); break;
-            default: break;
+            case B_MOUSE_DOWN:
+                _HandleMouseDown(message);
+                return;
+            case B_MOUSE_UP:
+                _HandleMouseUp(message);
+                return;
+            case B_MOUSE_MOVED:
+                _HandleMouseMoved(message);
+                return;
+            case B_KEY_DOWN:
+                _HandleKey(message, true);
+                return;
+            case B_KEY_UP:
+                _HandleKey(message, false);
+                return;
+            case B_WINDOW_ACTIVATED:
+                _HandleActivated(message);
+                return;
+            case B_WINDOW_MOVED:
+                _HandleMoved(message);
+                return;
+            case B_WINDOW_RESIZED:
+                _HandleResized(message);
+                return;
+            case B_MINIMIZE:
+                Minimize(message->GetBool(field::kMinimize, !fMinimized));
+                return;
+            case B_ZOOM:
+                Zoom();
+                return;
+            case kMsgActivateModal:
+                Activate(true);
+                return;
+            case kMsgUpdate:
+                return;  // the drawing follows when the queue is drained
+            case kit::kMsgTrayDockChanged:
+                _HandleDockChanged(message);
+                break;
+            default:
+                break;
         }
     }
     BLooper::DispatchMessage(message, handler);
@@ -199,8 +225,9 @@ void BWindow::_HandleFreshPointerFirst(const BMessage* message, BHandler* handle
         return;
     }
     // Other messages (a view's timer, a program's own) have no order with the pointer's moves.
-    const bool input = what == B_MOUSE_DOWN || what == B_MOUSE_UP || what == B_MOUSE_WHEEL_CHANGED ||
-                       what == B_KEY_DOWN || what == B_KEY_UP || what == B_WINDOW_ACTIVATED;
+    const bool input = what == B_MOUSE_DOWN || what == B_MOUSE_UP ||
+                       what == B_MOUSE_WHEEL_CHANGED || what == B_KEY_DOWN || what == B_KEY_UP ||
+                       what == B_WINDOW_ACTIVATED;
     if (!fFreshPointerDue || !input) return;
     fFreshPointerDue = false;
     if (_PointerViews().empty()) return;

@@ -51,7 +51,7 @@
 #define KIT_IDENTITY_TEXT(x) KIT_IDENTITY_TEXT_(x)
 
 // One note: `type` a number, `desc` assembler lines that emit the description.
-#define KIT_IDENTITY_NOTE_(type, desc)                                     \
+#define KIT_IDENTITY_NOTE_(type, desc) \
     __asm__(".pushsection " KIT_IDENTITY_SECTION ",\"a\",@note\n"          \
             ".balign 4\n"                                                  \
             ".long 2f - 1f\n"                                              \
@@ -63,10 +63,8 @@
             "4: .balign 4\n"                                               \
             ".popsection\n")
 
-#define KIT_APP_SIGNATURE(text) \
-    KIT_IDENTITY_NOTE_(KIT_IDENTITY_SIGNATURE, ".asciz \"" text "\"\n")
-#define KIT_APP_FILE_TYPE(text) \
-    KIT_IDENTITY_NOTE_(KIT_IDENTITY_FILE_TYPE, ".asciz \"" text "\"\n")
+#define KIT_APP_SIGNATURE(text) KIT_IDENTITY_NOTE_(KIT_IDENTITY_SIGNATURE, ".asciz \"" text "\"\n")
+#define KIT_APP_FILE_TYPE(text) KIT_IDENTITY_NOTE_(KIT_IDENTITY_FILE_TYPE, ".asciz \"" text "\"\n")
 #define KIT_APP_SUPPORTED_TYPE(text) \
     KIT_IDENTITY_NOTE_(KIT_IDENTITY_SUPPORTED_TYPE, ".asciz \"" text "\"\n")
 #define KIT_APP_NO_SUPPORTED_TYPES() KIT_IDENTITY_NOTE_(KIT_IDENTITY_SUPPORTED_TYPE, "")
@@ -77,5 +75,6 @@
                        KIT_IDENTITY_TEXT(variety) ", " KIT_IDENTITY_TEXT(internal) "\n"     \
                        ".asciz \"" shortInfo "\"\n"                                        \
                        ".asciz \"" longInfo "\"\n")
-#define KIT_APP_ICON(side, pngPath) \
-    KIT_IDENTITY_NOTE_(KIT_IDENTITY_ICON, ".long " KIT_IDENTITY_TEXT(side) "\n.incbin \"" pngPath "\"\n")
+#define KIT_APP_ICON(side, pngPath)       \
+    KIT_IDENTITY_NOTE_(KIT_IDENTITY_ICON, \
+                       ".long " KIT_IDENTITY_TEXT(side) "\n.incbin \"" pngPath "\"\n")

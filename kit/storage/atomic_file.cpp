@@ -31,8 +31,8 @@ constexpr char kUnlockedSuffix[] = ".XXXXXX";
 
 // ".<name>" for a temporary of `name`, shortened so that either ending still gives a legal name.
 std::string temporary_stem(std::string_view name) {
-    const size_t ending = std::max(sizeof(kLockedMark) - 1 + kLockedRandomLength,
-                                   sizeof(kUnlockedSuffix) - 1);
+    const size_t ending =
+        std::max(sizeof(kLockedMark) - 1 + kLockedRandomLength, sizeof(kUnlockedSuffix) - 1);
     const size_t room = size_t(B_FILE_NAME_LENGTH) - 1 - 1 - ending;
     std::string stem = ".";
     stem += name.substr(0, room);
@@ -45,8 +45,7 @@ std::string locked_name(std::string_view stem) {
     std::uniform_int_distribution<size_t> pick(0, sizeof(kLetters) - 2);
     std::string name(stem);
     name += kLockedMark;
-    for (size_t i = 0; i < kLockedRandomLength; ++i)
-        name += kLetters[pick(source)];
+    for (size_t i = 0; i < kLockedRandomLength; ++i) name += kLetters[pick(source)];
     return name;
 }
 
@@ -57,8 +56,8 @@ bool is_locked_name(std::string_view name, std::string_view stem) {
 
 // Gives the open, locked file `fd` a fresh locked name in `folder`, through its /proc entry or,
 // for a file that already has a name, through `current`.
-status_t link_locked(int fd, const char* current, const std::string& folder,
-                     std::string_view stem, std::string* name) {
+status_t link_locked(int fd, const char* current, const std::string& folder, std::string_view stem,
+                     std::string* name) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     const char* source = current != nullptr ? current : self.c_str();
     const int flags = current != nullptr ? 0 : AT_SYMLINK_FOLLOW;
@@ -68,8 +67,7 @@ status_t link_locked(int fd, const char* current, const std::string& folder,
             *name = std::move(candidate);
             return B_OK;
         }
-        if (errno != EEXIST)
-            return status_from_errno(errno);
+        if (errno != EEXIST) return status_from_errno(errno);
     }
     return B_FILE_EXISTS;
 }
@@ -95,8 +93,7 @@ status_t make_temporary(const std::string& folder, std::string_view stem, int* f
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     file = mkostemp(buffer.data(), O_CLOEXEC);  // mode 0600
-    if (file < 0)
-        return status_from_errno(errno);
+    if (file < 0) return status_from_errno(errno);
     *fd = file;
     *name = buffer.data();
     std::string locked;
@@ -117,17 +114,14 @@ status_t make_temporary(const std::string& folder, std::string_view stem, int* f
 // at, stays.
 void remove_abandoned_temporaries(const std::string& folder, std::string_view stem) {
     DIR* listing = opendir(folder.c_str());
-    if (listing == nullptr)
-        return;
+    if (listing == nullptr) return;
     const int folderFd = dirfd(listing);
     while (const dirent* entry = readdir(listing)) {
-        if (!is_locked_name(entry->d_name, stem))
-            continue;
+        if (!is_locked_name(entry->d_name, stem)) continue;
         // Read and write: some network file systems lock only files open for writing.
         const int fd = openat(folderFd, entry->d_name,
                               O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
+        if (fd < 0) continue;
         struct stat opened, named;
         // The name must still be the file that was locked: a writer that finished between the
         // open and the lock has renamed it away.
@@ -152,24 +146,19 @@ void sync_folder(const std::string& folder) {
 
 }  // namespace
 
-BAtomicFile::~BAtomicFile() {
-    Abandon();
-}
+BAtomicFile::~BAtomicFile() { Abandon(); }
 
 status_t BAtomicFile::SetTo(const char* path) {
     Abandon();
     fTarget.clear();
-    if (path == nullptr || path[0] == '\0')
-        return fStatus = B_BAD_VALUE;
+    if (path == nullptr || path[0] == '\0') return fStatus = B_BAD_VALUE;
     BEntry target;
-    if (status_t status = target.SetTo(path, true); status != B_OK)
-        return fStatus = status;
+    if (status_t status = target.SetTo(path, true); status != B_OK) return fStatus = status;
     entry_ref ref;
     (void)target.GetRef(&ref);
     const std::string targetPath = ref.path();
     const std::string folder = storage_path::parent(targetPath);
-    if (folder.empty())
-        return fStatus = B_BAD_VALUE;  // the root folder is no file
+    if (folder.empty()) return fStatus = B_BAD_VALUE;  // the root folder is no file
     // A rename needs only the folder's permission; the file's own must still count, or a file
     // made read-only would be overwritten all the same.
     if (target.Exists() && faccessat(AT_FDCWD, targetPath.c_str(), W_OK, AT_EACCESS) != 0)
@@ -186,8 +175,7 @@ status_t BAtomicFile::SetTo(const char* path) {
 }
 
 status_t BAtomicFile::Commit() {
-    if (fStatus != B_OK)
-        return fStatus;
+    if (fStatus != B_OK) return fStatus;
     status_t status = fFile.Sync();
     // The file stays open, and so locked, until it has left its temporary name.
     if (status == B_OK && rename(fTemporary.c_str(), fTarget.c_str()) != 0)
@@ -205,8 +193,7 @@ status_t BAtomicFile::Commit() {
 
 void BAtomicFile::Abandon() {
     // Removed while still open, so that the file is never unlocked under its temporary name.
-    if (!fTemporary.empty())
-        unlink(fTemporary.c_str());
+    if (!fTemporary.empty()) unlink(fTemporary.c_str());
     fFile.Unset();
     fTemporary.clear();
     fStatus = B_NO_INIT;

@@ -24,8 +24,7 @@ status_t read_link(const std::string& path, std::string* target) {
     std::vector<char> buffer(256);
     for (;;) {
         ssize_t length = readlink(path.c_str(), buffer.data(), buffer.size());
-        if (length < 0)
-            return status_from_errno(errno);
+        if (length < 0) return status_from_errno(errno);
         if (size_t(length) < buffer.size()) {
             target->assign(buffer.data(), size_t(length));
             return B_OK;
@@ -42,8 +41,7 @@ std::string canonical_folder(const std::string& path) {
     if (folder.empty() || name.empty() || name == "." || name == "..")
         return storage_path::absolute_path(path);
     char* real = realpath(folder.c_str(), nullptr);
-    if (real == nullptr)
-        return storage_path::absolute_path(path);
+    if (real == nullptr) return storage_path::absolute_path(path);
     std::string out = storage_path::join(real, name);
     std::free(real);
     return out;
@@ -59,10 +57,8 @@ status_t traverse_links(std::string path, std::string* end) {
             return end->empty() ? B_NO_INIT : B_OK;
         }
         std::string target;
-        if (status_t status = read_link(path, &target); status != B_OK)
-            return status;
-        if (target.empty())
-            return B_BAD_DATA;
+        if (status_t status = read_link(path, &target); status != B_OK) return status;
+        if (target.empty()) return B_BAD_DATA;
         if (target.front() != '/') {
             std::string folder = storage_path::parent(path);
             target = storage_path::join(folder.empty() ? "." : folder, target);
@@ -78,25 +74,18 @@ bool stat_entry(const entry_ref& ref, struct stat* info) {
 
 }  // namespace
 
-BEntry::BEntry(const char* path, bool traverse) {
-    (void)SetTo(path, traverse);
-}
+BEntry::BEntry(const char* path, bool traverse) { (void)SetTo(path, traverse); }
 
-BEntry::BEntry(const entry_ref* ref, bool traverse) {
-    (void)SetTo(ref, traverse);
-}
+BEntry::BEntry(const entry_ref* ref, bool traverse) { (void)SetTo(ref, traverse); }
 
 status_t BEntry::SetTo(const char* path, bool traverse) {
     Unset();
-    if (path == nullptr || path[0] == '\0')
-        return B_BAD_VALUE;
+    if (path == nullptr || path[0] == '\0') return B_BAD_VALUE;
     std::string absolute = storage_path::absolute_path(path);
-    if (absolute.empty())
-        return B_NO_INIT;
+    if (absolute.empty()) return B_NO_INIT;
     if (traverse) {
         std::string end;
-        if (status_t status = traverse_links(absolute, &end); status != B_OK)
-            return status;
+        if (status_t status = traverse_links(absolute, &end); status != B_OK) return status;
         absolute = std::move(end);
     }
     fRef = entry_ref(absolute.c_str());
@@ -132,8 +121,7 @@ bool BEntry::IsSymLink() const {
 }
 
 status_t BEntry::GetPath(BPath* path) const {
-    if (path == nullptr)
-        return B_BAD_VALUE;
+    if (path == nullptr) return B_BAD_VALUE;
     if (fRef.IsEmpty()) {
         path->Unset();
         return B_NO_INIT;
@@ -142,45 +130,35 @@ status_t BEntry::GetPath(BPath* path) const {
 }
 
 status_t BEntry::GetRef(entry_ref* ref) const {
-    if (ref == nullptr)
-        return B_BAD_VALUE;
-    if (fRef.IsEmpty())
-        return B_NO_INIT;
+    if (ref == nullptr) return B_BAD_VALUE;
+    if (fRef.IsEmpty()) return B_NO_INIT;
     *ref = fRef;
     return B_OK;
 }
 
 status_t BEntry::GetParent(BEntry* parent) const {
-    if (parent == nullptr)
-        return B_BAD_VALUE;
-    if (fRef.IsEmpty())
-        return B_NO_INIT;
+    if (parent == nullptr) return B_BAD_VALUE;
+    if (fRef.IsEmpty()) return B_NO_INIT;
     std::string folder = storage_path::parent(fRef.path());
-    if (folder.empty())
-        return B_ENTRY_NOT_FOUND;
+    if (folder.empty()) return B_ENTRY_NOT_FOUND;
     parent->fRef = entry_ref(folder.c_str());
     return B_OK;
 }
 
 status_t BEntry::GetName(char* buffer) const {
-    if (buffer == nullptr)
-        return B_BAD_VALUE;
-    if (fRef.IsEmpty())
-        return B_NO_INIT;
+    if (buffer == nullptr) return B_BAD_VALUE;
+    if (fRef.IsEmpty()) return B_NO_INIT;
     const char* name = fRef.name();
     size_t length = std::strlen(name);
-    if (length >= size_t(B_FILE_NAME_LENGTH))
-        return B_BUFFER_OVERFLOW;
+    if (length >= size_t(B_FILE_NAME_LENGTH)) return B_BUFFER_OVERFLOW;
     std::memcpy(buffer, name, length + 1);
     return B_OK;
 }
 
 status_t BEntry::Remove() {
     struct stat info;
-    if (fRef.IsEmpty())
-        return B_NO_INIT;
-    if (!stat_entry(fRef, &info))
-        return status_from_errno(errno);
+    if (fRef.IsEmpty()) return B_NO_INIT;
+    if (!stat_entry(fRef, &info)) return status_from_errno(errno);
     int result = S_ISDIR(info.st_mode) ? rmdir(fRef.path()) : unlink(fRef.path());
     return result == 0 ? B_OK : status_from_errno(errno);
 }

@@ -19,20 +19,24 @@ namespace {
 int open_flags(uint32 openMode) {
     int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     switch (openMode & B_ACCESS_MODE_MASK) {
-    case B_READ_ONLY: flags |= O_RDONLY; break;
-    case B_WRITE_ONLY: flags |= O_WRONLY; break;
-    case B_READ_WRITE: flags |= O_RDWR; break;
-    default: return -1;
+        case B_READ_ONLY:
+            flags |= O_RDONLY;
+            break;
+        case B_WRITE_ONLY:
+            flags |= O_WRONLY;
+            break;
+        case B_READ_WRITE:
+            flags |= O_RDWR;
+            break;
+        default:
+            return -1;
     }
     if (openMode & B_CREATE_FILE) {
         flags |= O_CREAT;
-        if (openMode & B_FAIL_IF_EXISTS)
-            flags |= O_EXCL;
+        if (openMode & B_FAIL_IF_EXISTS) flags |= O_EXCL;
     }
-    if (openMode & B_ERASE_FILE)
-        flags |= O_TRUNC;
-    if (openMode & B_OPEN_AT_END)
-        flags |= O_APPEND;
+    if (openMode & B_ERASE_FILE) flags |= O_TRUNC;
+    if (openMode & B_OPEN_AT_END) flags |= O_APPEND;
     return flags;
 }
 
@@ -43,12 +47,10 @@ ssize_t transfer_all(size_t size, Call call) {
     while (done < size) {
         ssize_t moved = call(done);
         if (moved < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return done > 0 ? ssize_t(done) : ssize_t(status_from_errno(errno));
         }
-        if (moved == 0)
-            break;
+        if (moved == 0) break;
         done += size_t(moved);
     }
     return ssize_t(done);
@@ -56,27 +58,18 @@ ssize_t transfer_all(size_t size, Call call) {
 
 }  // namespace
 
-BFile::BFile(const char* path, uint32 openMode) {
-    (void)SetTo(path, openMode);
-}
+BFile::BFile(const char* path, uint32 openMode) { (void)SetTo(path, openMode); }
 
-BFile::BFile(const entry_ref* ref, uint32 openMode) {
-    (void)SetTo(ref, openMode);
-}
+BFile::BFile(const entry_ref* ref, uint32 openMode) { (void)SetTo(ref, openMode); }
 
-BFile::BFile(const BEntry* entry, uint32 openMode) {
-    (void)SetTo(entry, openMode);
-}
+BFile::BFile(const BEntry* entry, uint32 openMode) { (void)SetTo(entry, openMode); }
 
-BFile::~BFile() {
-    Unset();
-}
+BFile::~BFile() { Unset(); }
 
 status_t BFile::SetTo(const char* path, uint32 openMode) {
     Unset();
     int flags = open_flags(openMode);
-    if (path == nullptr || path[0] == '\0' || flags < 0)
-        return fStatus = B_BAD_VALUE;
+    if (path == nullptr || path[0] == '\0' || flags < 0) return fStatus = B_BAD_VALUE;
     int fd;
     do {
         fd = open(path, flags, 0666);
@@ -87,8 +80,8 @@ status_t BFile::SetTo(const char* path, uint32 openMode) {
         return fStatus = errno == ENXIO ? B_BAD_TYPE : status_from_errno(errno);
     }
     struct stat info;
-    status_t status = fstat(fd, &info) != 0 ? status_from_errno(errno)
-                      : S_ISDIR(info.st_mode) ? B_IS_A_DIRECTORY
+    status_t status = fstat(fd, &info) != 0    ? status_from_errno(errno)
+                      : S_ISDIR(info.st_mode)  ? B_IS_A_DIRECTORY
                       : !S_ISREG(info.st_mode) ? B_BAD_TYPE
                                                : B_OK;
     // Reads and writes of the file itself block as usual.
@@ -145,32 +138,26 @@ bool BFile::IsWritable() const {
 }
 
 status_t BFile::_Check(bool write) const {
-    if (fFd < 0)
-        return B_NO_INIT;
-    if (write ? !IsWritable() : !IsReadable())
-        return B_PERMISSION_DENIED;
+    if (fFd < 0) return B_NO_INIT;
+    if (write ? !IsWritable() : !IsReadable()) return B_PERMISSION_DENIED;
     return B_OK;
 }
 
 ssize_t BFile::Read(void* buffer, size_t size) {
-    if (status_t status = _Check(false); status != B_OK)
-        return status;
+    if (status_t status = _Check(false); status != B_OK) return status;
     auto* out = static_cast<char*>(buffer);
     return transfer_all(size, [&](size_t done) { return read(fFd, out + done, size - done); });
 }
 
 ssize_t BFile::Write(const void* buffer, size_t size) {
-    if (status_t status = _Check(true); status != B_OK)
-        return status;
+    if (status_t status = _Check(true); status != B_OK) return status;
     const auto* in = static_cast<const char*>(buffer);
     return transfer_all(size, [&](size_t done) { return write(fFd, in + done, size - done); });
 }
 
 ssize_t BFile::ReadAt(int64 position, void* buffer, size_t size) {
-    if (status_t status = _Check(false); status != B_OK)
-        return status;
-    if (position < 0)
-        return B_BAD_VALUE;
+    if (status_t status = _Check(false); status != B_OK) return status;
+    if (position < 0) return B_BAD_VALUE;
     auto* out = static_cast<char*>(buffer);
     return transfer_all(size, [&](size_t done) {
         return pread(fFd, out + done, size - done, off_t(position) + off_t(done));
@@ -178,10 +165,8 @@ ssize_t BFile::ReadAt(int64 position, void* buffer, size_t size) {
 }
 
 ssize_t BFile::WriteAt(int64 position, const void* buffer, size_t size) {
-    if (status_t status = _Check(true); status != B_OK)
-        return status;
-    if (position < 0)
-        return B_BAD_VALUE;
+    if (status_t status = _Check(true); status != B_OK) return status;
+    if (position < 0) return B_BAD_VALUE;
     const auto* in = static_cast<const char*>(buffer);
     return transfer_all(size, [&](size_t done) {
         return pwrite(fFd, in + done, size - done, off_t(position) + off_t(done));
@@ -189,26 +174,21 @@ ssize_t BFile::WriteAt(int64 position, const void* buffer, size_t size) {
 }
 
 int64 BFile::Seek(int64 position, uint32 mode) {
-    if (fFd < 0)
-        return B_NO_INIT;
-    if (mode != SEEK_SET && mode != SEEK_CUR && mode != SEEK_END)
-        return B_BAD_VALUE;
+    if (fFd < 0) return B_NO_INIT;
+    if (mode != SEEK_SET && mode != SEEK_CUR && mode != SEEK_END) return B_BAD_VALUE;
     off_t result = lseek(fFd, off_t(position), int(mode));
     return result < 0 ? int64(status_from_errno(errno)) : int64(result);
 }
 
 int64 BFile::Position() const {
-    if (fFd < 0)
-        return B_NO_INIT;
+    if (fFd < 0) return B_NO_INIT;
     off_t result = lseek(fFd, 0, SEEK_CUR);
     return result < 0 ? int64(status_from_errno(errno)) : int64(result);
 }
 
 status_t BFile::SetSize(int64 size) {
-    if (status_t status = _Check(true); status != B_OK)
-        return status;
-    if (size < 0)
-        return B_BAD_VALUE;
+    if (status_t status = _Check(true); status != B_OK) return status;
+    if (size < 0) return B_BAD_VALUE;
     int result;
     do {
         result = ftruncate(fFd, off_t(size));
@@ -217,19 +197,15 @@ status_t BFile::SetSize(int64 size) {
 }
 
 status_t BFile::GetSize(int64* size) const {
-    if (size == nullptr)
-        return B_BAD_VALUE;
-    if (fFd < 0)
-        return B_NO_INIT;
+    if (size == nullptr) return B_BAD_VALUE;
+    if (fFd < 0) return B_NO_INIT;
     struct stat info;
-    if (fstat(fFd, &info) != 0)
-        return status_from_errno(errno);
+    if (fstat(fFd, &info) != 0) return status_from_errno(errno);
     *size = int64(info.st_size);
     return B_OK;
 }
 
 status_t BFile::Sync() {
-    if (fFd < 0)
-        return B_NO_INIT;
+    if (fFd < 0) return B_NO_INIT;
     return fsync(fFd) == 0 ? B_OK : status_from_errno(errno);
 }

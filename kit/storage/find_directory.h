@@ -7,12 +7,12 @@
 class BPath;
 
 enum directory_which {
-    B_USER_DIRECTORY = 3000,            // the home folder: $HOME, else the password database
-    B_USER_CONFIG_DIRECTORY = 3001,     // $XDG_CONFIG_HOME, else ~/.config
-    B_USER_SETTINGS_DIRECTORY = 3006,   // the same folder as B_USER_CONFIG_DIRECTORY
-    B_USER_DATA_DIRECTORY = 3100,       // $XDG_DATA_HOME, else ~/.local/share
-    B_USER_CACHE_DIRECTORY = 3101,      // $XDG_CACHE_HOME, else ~/.cache
-    B_SYSTEM_TEMP_DIRECTORY = 3102,     // $TMPDIR, else /tmp
+    B_USER_DIRECTORY = 3000,           // the home folder: $HOME, else the password database
+    B_USER_CONFIG_DIRECTORY = 3001,    // $XDG_CONFIG_HOME, else ~/.config
+    B_USER_SETTINGS_DIRECTORY = 3006,  // the same folder as B_USER_CONFIG_DIRECTORY
+    B_USER_DATA_DIRECTORY = 3100,      // $XDG_DATA_HOME, else ~/.local/share
+    B_USER_CACHE_DIRECTORY = 3101,     // $XDG_CACHE_HOME, else ~/.cache
+    B_SYSTEM_TEMP_DIRECTORY = 3102,    // $TMPDIR, else /tmp
 };
 
 // Sets `path` to the folder `which` names. An XDG or TMPDIR variable counts only when it holds an

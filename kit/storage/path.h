@@ -32,9 +32,9 @@ public:
     BPath& operator=(const BPath&) = default;
     ~BPath() override = default;
 
-    // Sets the path to `path` with `leaf` appended when given. B_BAD_VALUE for a null or empty path,
-    // or a leaf that is absolute; B_NO_INIT when a relative path cannot be made absolute. The path
-    // is uninitialised after any failure.
+    // Sets the path to `path` with `leaf` appended when given. B_BAD_VALUE for a null or empty
+    // path, or a leaf that is absolute; B_NO_INIT when a relative path cannot be made absolute. The
+    // path is uninitialised after any failure.
     status_t SetTo(const char* path, const char* leaf = nullptr, bool normalize = false);
     // The path of the referenced entry; B_BAD_VALUE for null, B_NO_INIT for an empty reference.
     status_t SetTo(const entry_ref* ref);

@@ -1,7 +1,7 @@
 #include "kit/support/data_io.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 status_t BDataIO::ReadExactly(void* buffer, size_t size) {
@@ -96,7 +96,9 @@ BMemoryIO::BMemoryIO(void* data, size_t length)
     : fData(static_cast<uint8*>(data)), fLength(length), fLimit(length), fReadOnly(false) {}
 
 BMemoryIO::BMemoryIO(const void* data, size_t length)
-    : fData(static_cast<uint8*>(const_cast<void*>(data))), fLength(length), fLimit(length),
+    : fData(static_cast<uint8*>(const_cast<void*>(data))),
+      fLength(length),
+      fLimit(length),
       fReadOnly(true) {}
 
 ssize_t BMemoryIO::ReadAt(int64 position, void* buffer, size_t size) {

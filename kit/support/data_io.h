@@ -18,7 +18,6 @@ public:
     status_t WriteExactly(const void* buffer, size_t size);
 };
 
-
 class BPositionIO : public BDataIO {
 public:
     ssize_t Read(void* buffer, size_t size) override;

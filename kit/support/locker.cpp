@@ -16,7 +16,8 @@ status_t BLocker::LockWithTimeout(bigtime_t timeout) {
     auto isFree = [this] { return fCount == 0; };
     if (timeout == B_INFINITE_TIMEOUT) {
         fFree.wait(guard, isFree);
-    } else if (!fFree.wait_for(guard, std::chrono::microseconds(timeout < 0 ? 0 : timeout), isFree)) {
+    } else if (!fFree.wait_for(guard, std::chrono::microseconds(timeout < 0 ? 0 : timeout),
+                               isFree)) {
         return B_TIMED_OUT;
     }
     fOwner = self;

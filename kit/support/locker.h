@@ -33,7 +33,9 @@ class BAutolock {
 public:
     explicit BAutolock(BLocker* locker) : fLocker(locker), fLocked(locker && locker->Lock()) {}
     explicit BAutolock(BLocker& locker) : BAutolock(&locker) {}
-    ~BAutolock() { if (fLocked) fLocker->Unlock(); }
+    ~BAutolock() {
+        if (fLocked) fLocker->Unlock();
+    }
     BAutolock(const BAutolock&) = delete;
     BAutolock& operator=(const BAutolock&) = delete;
     bool IsLocked() const { return fLocked; }

@@ -18,7 +18,12 @@ public:
     constexpr BRect(BPoint leftTop, BPoint rightBottom)
         : left(leftTop.x), top(leftTop.y), right(rightBottom.x), bottom(rightBottom.y) {}
 
-    void Set(float l, float t, float r, float b) { left = l; top = t; right = r; bottom = b; }
+    void Set(float l, float t, float r, float b) {
+        left = l;
+        top = t;
+        right = r;
+        bottom = b;
+    }
 
     constexpr float Width() const { return right - left; }
     constexpr float Height() const { return bottom - top; }
@@ -32,14 +37,36 @@ public:
     constexpr BPoint LeftBottom() const { return {left, bottom}; }
     constexpr BPoint RightTop() const { return {right, top}; }
 
-    void InsetBy(float dx, float dy) { left += dx; top += dy; right -= dx; bottom -= dy; }
-    void OffsetBy(float dx, float dy) { left += dx; top += dy; right += dx; bottom += dy; }
+    void InsetBy(float dx, float dy) {
+        left += dx;
+        top += dy;
+        right -= dx;
+        bottom -= dy;
+    }
+    void OffsetBy(float dx, float dy) {
+        left += dx;
+        top += dy;
+        right += dx;
+        bottom += dy;
+    }
     void OffsetBy(BPoint d) { OffsetBy(d.x, d.y); }
     void OffsetTo(float x, float y) { OffsetBy(x - left, y - top); }
     void OffsetTo(BPoint p) { OffsetTo(p.x, p.y); }
-    BRect InsetByCopy(float dx, float dy) const { BRect r = *this; r.InsetBy(dx, dy); return r; }
-    BRect OffsetByCopy(float dx, float dy) const { BRect r = *this; r.OffsetBy(dx, dy); return r; }
-    BRect OffsetToCopy(float x, float y) const { BRect r = *this; r.OffsetTo(x, y); return r; }
+    BRect InsetByCopy(float dx, float dy) const {
+        BRect r = *this;
+        r.InsetBy(dx, dy);
+        return r;
+    }
+    BRect OffsetByCopy(float dx, float dy) const {
+        BRect r = *this;
+        r.OffsetBy(dx, dy);
+        return r;
+    }
+    BRect OffsetToCopy(float x, float y) const {
+        BRect r = *this;
+        r.OffsetTo(x, y);
+        return r;
+    }
     BRect OffsetToCopy(BPoint p) const { return OffsetToCopy(p.x, p.y); }
 
     constexpr bool Contains(BPoint p) const {

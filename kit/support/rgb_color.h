@@ -10,7 +10,10 @@ struct rgb_color {
     uint8 alpha;
 
     rgb_color& set_to(uint8 r, uint8 g, uint8 b, uint8 a = 255) {
-        red = r; green = g; blue = b; alpha = a;
+        red = r;
+        green = g;
+        blue = b;
+        alpha = a;
         return *this;
     }
     constexpr bool operator==(const rgb_color& o) const {

@@ -17,11 +17,23 @@ public:
     bool IsEmpty() const { return fText.empty(); }
     const std::string& Std() const { return fText; }
 
-    BString& SetTo(const char* text) { fText = text ? text : ""; return *this; }
+    BString& SetTo(const char* text) {
+        fText = text ? text : "";
+        return *this;
+    }
     BString& SetTo(const char* text, int32 maxLength);
-    BString& Append(const char* text) { if (text) fText += text; return *this; }
-    BString& Append(const BString& text) { fText += text.fText; return *this; }
-    BString& Prepend(const char* text) { if (text) fText.insert(0, text); return *this; }
+    BString& Append(const char* text) {
+        if (text) fText += text;
+        return *this;
+    }
+    BString& Append(const BString& text) {
+        fText += text.fText;
+        return *this;
+    }
+    BString& Prepend(const char* text) {
+        if (text) fText.insert(0, text);
+        return *this;
+    }
     BString& Truncate(int32 newLength);
     // Removes `length` bytes from `from` on.
     BString& Remove(int32 from, int32 length);

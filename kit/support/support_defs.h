@@ -14,7 +14,7 @@ using int64 = int64_t;
 using uint64 = uint64_t;
 
 using status_t = int32;
-using bigtime_t = int64;   // microseconds
+using bigtime_t = int64;  // microseconds
 using thread_id = int32;
 using type_code = uint32;
 using ssize_t = std::ptrdiff_t;
@@ -67,5 +67,6 @@ bigtime_t system_time();
 const char* strerror_status(status_t status);
 
 // Four-character codes as the kit writes them: 'abcd'.
-#define B_FOUR_CHAR(a, b, c, d) \
-    ((uint32(uint8(a)) << 24) | (uint32(uint8(b)) << 16) | (uint32(uint8(c)) << 8) | uint32(uint8(d)))
+#define B_FOUR_CHAR(a, b, c, d)                                                      \
+    ((uint32(uint8(a)) << 24) | (uint32(uint8(b)) << 16) | (uint32(uint8(c)) << 8) | \
+     uint32(uint8(d)))

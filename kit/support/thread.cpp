@@ -36,9 +36,7 @@ thread_id current_thread_id() {
 }
 
 // Niceness for a kit priority: normal is the process's own, each step below it one step nicer.
-int niceness_for(int32 priority) {
-    return std::clamp(B_NORMAL_PRIORITY - priority, -20, 19);
-}
+int niceness_for(int32 priority) { return std::clamp(B_NORMAL_PRIORITY - priority, -20, 19); }
 
 struct ThreadRecord {
     std::string name;
@@ -46,7 +44,7 @@ struct ThreadRecord {
     void* data = nullptr;
     std::thread thread;
     thread_id id = -1;
-    bool started = false;   // resumed
+    bool started = false;  // resumed
     bool exited = false;
     int32 waiters = 0;
     status_t exitValue = B_OK;

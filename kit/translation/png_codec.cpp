@@ -5,14 +5,14 @@
 
 #include <png.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "kit/graphics/bitmap.h"
 
@@ -87,7 +87,8 @@ BBitmap* decode(const void* data, size_t length) {
     if (transparency) png_set_tRNS_to_alpha(png);
     if (depth == 16) png_set_strip_16(png);
     if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
-    if (!(type & PNG_COLOR_MASK_ALPHA) && !transparency) png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    if (!(type & PNG_COLOR_MASK_ALPHA) && !transparency)
+        png_set_filler(png, 0xff, PNG_FILLER_AFTER);
     png_set_bgr(png);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
@@ -139,12 +140,17 @@ status_t encode(const BBitmap& bitmap, std::vector<uint8>* out) {
 
 status_t status_of_errno(int error) {
     switch (error) {
-        case ENOENT: return B_ENTRY_NOT_FOUND;
+        case ENOENT:
+            return B_ENTRY_NOT_FOUND;
         case EACCES:
-        case EPERM: return B_PERMISSION_DENIED;
-        case ENOSPC: return B_DEVICE_FULL;
-        case ENOTDIR: return B_NOT_A_DIRECTORY;
-        default: return B_IO_ERROR;
+        case EPERM:
+            return B_PERMISSION_DENIED;
+        case ENOSPC:
+            return B_DEVICE_FULL;
+        case ENOTDIR:
+            return B_NOT_A_DIRECTORY;
+        default:
+            return B_IO_ERROR;
     }
 }
 
@@ -211,7 +217,8 @@ status_t PngCodec::EncodeFile(const BBitmap& bitmap, const char* path) {
         umask(mask);
         chmod(temporary.c_str(), 0666 & ~mask);
     }
-    if (status == B_OK && std::rename(temporary.c_str(), path) != 0) status = status_of_errno(errno);
+    if (status == B_OK && std::rename(temporary.c_str(), path) != 0)
+        status = status_of_errno(errno);
     if (status != B_OK) ::unlink(temporary.c_str());
     return status;
 }

@@ -23,7 +23,8 @@ namespace app_testing {
 using testing_support::ScratchFolder;
 
 // Writes a `width` x `height` picture of one colour as `folder`/icons/spyglint8.png.
-inline void write_logo(const std::filesystem::path& folder, int32 width, int32 height, rgb_color color) {
+inline void write_logo(const std::filesystem::path& folder, int32 width, int32 height,
+                       rgb_color color) {
     std::filesystem::create_directories(folder / "icons");
     BBitmap picture(BRect(0, 0, float(width - 1), float(height - 1)), B_RGBA32);
     auto* bits = static_cast<uint8*>(picture.Bits());

@@ -38,7 +38,8 @@ protected:
 
     // Runs the program with `args` after its name until it ends by itself, with `meanwhile`
     // on a thread of its own while it runs; returns what it printed.
-    std::string Run(const std::vector<const char*>& args, const std::function<void()>& meanwhile = {}) {
+    std::string Run(const std::vector<const char*>& args,
+                    const std::function<void()>& meanwhile = {}) {
         std::vector<const char*> argv = {"spyglint"};
         argv.insert(argv.end(), args.begin(), args.end());
         _set_application_argv(int(argv.size()), argv.data());
@@ -66,7 +67,8 @@ protected:
     int fExitStatus = -1;  // of the last Run
 
     bool HasAutostartEntry() {
-        return std::filesystem::exists(ConfigFolder() + "/autostart/" + kit::autostart_file_name("Spyglint"));
+        return std::filesystem::exists(ConfigFolder() + "/autostart/" +
+                                       kit::autostart_file_name("Spyglint"));
     }
 };
 

@@ -32,7 +32,9 @@ using testing_support::wait_until_shown;
 constexpr rgb_color kPicture = {200, 40, 119, 255};
 constexpr rgb_color kSettled = {199, 40, 119, 255};
 
-std::vector<kit::LocalTrayItems::Item> tray_items() { return kit::LocalTrayItems::Default().Items(); }
+std::vector<kit::LocalTrayItems::Item> tray_items() {
+    return kit::LocalTrayItems::Default().Items();
+}
 
 class FrontWindowTest : public app_testing::ProgramTest {
 protected:
@@ -82,8 +84,9 @@ protected:
         return read_locked(window, [&] { return logo->IsAnimating(); });
     }
     bool WaitForFrames(int32 count) {
-        return wait_for([&] { return read_locked(window, [&] { return logo->FrameCount() >= count; }); },
-                        {window});
+        return wait_for(
+            [&] { return read_locked(window, [&] { return logo->FrameCount() >= count; }); },
+            {window});
     }
     // The colours of the logo's picture area.
     std::set<std::string> LogoColors() {
@@ -206,9 +209,13 @@ TEST_F(FrontWindowTest, AddToDeskbarInstallsPersistentlyUntilTheBoxIsCleared) {
     EXPECT_TRUE(tray_items()[0].persistent);
 
     Click("persist");
-    ASSERT_TRUE(wait_for([&] {
-        return read_locked(window, [&] { return static_cast<BCheckBox*>(window->FindView("persist"))->Value() == 0; });
-    }, {window}));
+    ASSERT_TRUE(wait_for(
+        [&] {
+            return read_locked(window, [&] {
+                return static_cast<BCheckBox*>(window->FindView("persist"))->Value() == 0;
+            });
+        },
+        {window}));
     Click("add_to_desk");
     ASSERT_TRUE(wait_for([&] { return tray_items().size() == 2; }, {window}));
     // Each click adds one more item; the window stays open.
@@ -222,7 +229,8 @@ TEST_F(FrontWindowTest, AddToDeskbarInstallsPersistentlyUntilTheBoxIsCleared) {
         persistent += item.persistent;
     }
     EXPECT_EQ(persistent, 1);
-    EXPECT_EQ(printed, std::string(kSpyglintPersistentLine) + kSpyglintOneShotLine + kSpyglintOneShotLine);
+    EXPECT_EQ(printed,
+              std::string(kSpyglintPersistentLine) + kSpyglintOneShotLine + kSpyglintOneShotLine);
     EXPECT_FALSE(read_locked(window, [&] { return window->IsHidden(); }));
 }
 

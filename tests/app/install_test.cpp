@@ -92,8 +92,10 @@ TEST_F(InstalledProgram, TheProgramFileCarriesItsIdentity) {
         ASSERT_TRUE(icon);
         EXPECT_EQ(icon->Width(), side);
         EXPECT_EQ(icon->Height(), side);
-        std::ifstream committed(source + "/icons/spyglint-" + std::to_string(side) + ".png", std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(committed)), std::istreambuf_iterator<char>());
+        std::ifstream committed(source + "/icons/spyglint-" + std::to_string(side) + ".png",
+                                std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(committed)),
+                                std::istreambuf_iterator<char>());
         EXPECT_EQ(std::string(static_cast<const char*>(png.Buffer()), png.BufferLength()), bytes);
     }
 }
@@ -103,15 +105,17 @@ TEST_F(InstalledProgram, InstallsBesideItsPicturesRunsThroughItsLinkAndUninstall
     const std::string stage = temp / "stage";
     // Blanks, quotes, a dollar sign and a percent sign: each needs its own escape in Exec.
     const std::string prefix = "/opt/spy glint's \"tools\" $HOME 100%";
-    const std::vector<std::string> environment = {"PATH=" + from_environment("PATH"), "DESTDIR=" + stage,
-                                                  "HOME=" + temp.Path()};
+    const std::vector<std::string> environment = {"PATH=" + from_environment("PATH"),
+                                                  "DESTDIR=" + stage, "HOME=" + temp.Path()};
     ASSERT_EQ(run({"cmake", "--install", build, "--prefix", prefix}, environment), 0);
 
     const fs::path root = stage + prefix;
-    for (const char* file : {"lib/spyglint/spyglint", "lib/spyglint/icons/spyglint8.png",
-                             "lib/spyglint/icons/icon_magnifier.png", "lib/spyglint/icons/icon_eyedropper.png",
-                             "share/icons/hicolor/16x16/apps/spyglint.png", "share/icons/hicolor/32x32/apps/spyglint.png",
-                             "share/icons/hicolor/48x48/apps/spyglint.png", "share/applications/spyglint.desktop"})
+    for (const char* file :
+         {"lib/spyglint/spyglint", "lib/spyglint/icons/spyglint8.png",
+          "lib/spyglint/icons/icon_magnifier.png", "lib/spyglint/icons/icon_eyedropper.png",
+          "share/icons/hicolor/16x16/apps/spyglint.png",
+          "share/icons/hicolor/32x32/apps/spyglint.png",
+          "share/icons/hicolor/48x48/apps/spyglint.png", "share/applications/spyglint.desktop"})
         EXPECT_TRUE(fs::is_regular_file(root / file)) << file;
     ASSERT_TRUE(fs::is_symlink(root / "bin/spyglint"));
     EXPECT_EQ(fs::read_symlink(root / "bin/spyglint"), "../lib/spyglint/spyglint");
@@ -125,10 +129,10 @@ TEST_F(InstalledProgram, InstallsBesideItsPicturesRunsThroughItsLinkAndUninstall
 
     // Started through the link, the program records its own folder, where its pictures are.
     const std::string config = temp / "config";
-    ASSERT_EQ(run({(root / "bin/spyglint").string(), "-h"},
-                  {"HOME=" + temp.Path(), "XDG_CONFIG_HOME=" + config,
-                   "XDG_RUNTIME_DIR=" + temp.Path()}),
-              0);
+    ASSERT_EQ(
+        run({(root / "bin/spyglint").string(), "-h"},
+            {"HOME=" + temp.Path(), "XDG_CONFIG_HOME=" + config, "XDG_RUNTIME_DIR=" + temp.Path()}),
+        0);
     {
         testing_support::ScopedEnv configHome("XDG_CONFIG_HOME", config);
         SpyglintSettings settings;

@@ -155,7 +155,8 @@ TEST_F(LogoViewTest, FramesBlendOverAClearedViewAndTheLensGoesOnAfterARestart) {
         // has settled into the picture's colour; right of the picture each frame clears again.
         EXPECT_EQ(ColorsIn(BRect(0, 0, 23, 15)), std::set<std::string>{describe(kSettled)});
         for (const std::string& color : ColorsIn(BRect(24, 0, 39, 15)))
-            EXPECT_TRUE(color == describe(kCleared) || color == describe(kGreyWithPicture)) << color;
+            EXPECT_TRUE(color == describe(kCleared) || color == describe(kGreyWithPicture))
+                << color;
 
         // A second start changes nothing.
         view->StartAnimation(24);

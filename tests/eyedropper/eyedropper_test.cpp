@@ -58,7 +58,7 @@ void fill_clipboard() {
 }
 
 // 10 by 10 patches of known colours on a grey desktop; the pointer goes 2 pixels inside each.
-constexpr BPoint kDusk = BPoint(102, 102);    // 26 43 60
+constexpr BPoint kDusk = BPoint(102, 102);  // 26 43 60
 constexpr BPoint kWhite = BPoint(202, 102);
 constexpr BPoint kBlack = BPoint(302, 102);
 constexpr BPoint kPastel = BPoint(402, 102);  // 171 205 239
@@ -81,7 +81,6 @@ rgb_color patch_color(int32 x, int32 y) {
 
 class EyedropperTest : public ToolTest<SwatchWindow> {
 protected:
-
     EyedropperTest() : ToolTest("Eyedropper", MSG_EYEDROPPER_CLOSED) {}
 
     void SetUp() override {
@@ -157,8 +156,8 @@ TEST_F(EyedropperTest, NearTheRightAndBottomEdgesTheSampleIsPushedBackAndTheWind
         {BPoint(600, 1019), BPoint(600, 1019), BPoint(617, 962)},
         {BPoint(600, 1023), BPoint(600, 1019), BPoint(617, 966)},
         {BPoint(1279, 1023), BPoint(1275, 1019), BPoint(1162, 966)},
-        {BPoint(1162, 966), BPoint(1162, 966), BPoint(1179, 983)},   // just fits
-        {BPoint(1163, 967), BPoint(1163, 967), BPoint(1046, 910)},   // flips both ways
+        {BPoint(1162, 966), BPoint(1162, 966), BPoint(1179, 983)},  // just fits
+        {BPoint(1163, 967), BPoint(1163, 967), BPoint(1046, 910)},  // flips both ways
         {BPoint(0, 3), BPoint(0, 3), BPoint(17, 20)},
     };
     Wake();
@@ -267,8 +266,7 @@ TEST_F(EyedropperTest, WakesWithTheLastColourAndReportsEverySleep) {
 TEST_F(EyedropperTest, ScreenshotShowsTheSwatchItsFrameAndTheInvertedText) {
     const rgb_color dusk = make_color(26, 43, 60);
     display().SetDesktop(*make_desktop(display(), [&](int32 x, int32 y) {
-        return x >= 300 && x < 340 && y >= 200 && y < 240 ? dusk
-                                                          : picture_color(x, y);
+        return x >= 300 && x < 340 && y >= 200 && y < 240 ? dusk : picture_color(x, y);
     }));
     Wake();
     ASSERT_TRUE(Pick(BPoint(310, 210), dusk));
@@ -282,12 +280,12 @@ TEST_F(EyedropperTest, ScreenshotShowsTheSwatchItsFrameAndTheInvertedText) {
     const struct {
         int32 x, y;
         rgb_color color;
-    } frame[] = {{0, 0, withBlack},    {0, 20, withBlack},    {50, 0, withBlack},
-                 {100, 20, withWhite}, {50, 40, withWhite},   {0, 40, withWhite},
-                 {100, 0, withWhite},  {100, 40, make_color(194, 196, 198)},
-                 {1, 1, dusk},         {99, 39, dusk}};
-    for (const auto& f : frame)
-        EXPECT_EQ(pixels->PixelAt(f.x, f.y), f.color) << f.x << "," << f.y;
+    } frame[] = {{0, 0, withBlack},   {0, 20, withBlack},
+                 {50, 0, withBlack},  {100, 20, withWhite},
+                 {50, 40, withWhite}, {0, 40, withWhite},
+                 {100, 0, withWhite}, {100, 40, make_color(194, 196, 198)},
+                 {1, 1, dusk},        {99, 39, dusk}};
+    for (const auto& f : frame) EXPECT_EQ(pixels->PixelAt(f.x, f.y), f.color) << f.x << "," << f.y;
 
     // The text: pixels inverted from the swatch, on each half, centred across the view.
     const rgb_color inverted = make_color(255 - 26, 255 - 43, 255 - 60);

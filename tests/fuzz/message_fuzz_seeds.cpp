@@ -1,8 +1,8 @@
 // Writes the message fuzzer's seed corpus: a few valid flattened messages of the kinds the program
 // stores and sends, one a file, into the folder named on the command line.
+#include <sys/stat.h>
 #include <cstdio>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "kit/app/message.h"

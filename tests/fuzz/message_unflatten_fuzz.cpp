@@ -1,6 +1,7 @@
-// Feeds arbitrary bytes to BMessage's reader (built without its checksum comparison). Whatever it accepts must be exactly what Flatten
-// writes for the result, must read back again, and must read the same way from a stream; anything
-// else must be refused without a crash, an over-read or a runaway allocation.
+// Feeds arbitrary bytes to BMessage's reader (built without its checksum comparison). Whatever it
+// accepts must be exactly what Flatten writes for the result, must read back again, and must read
+// the same way from a stream; anything else must be refused without a crash, an over-read or a
+// runaway allocation.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -59,9 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // outer checksum (bytes 12 to 15) may differ; nested messages are kept as they came.
     constexpr size_t kChecksumAt = 12;
     check(again.size() == size && memcmp(again.data(), data, kChecksumAt) == 0 &&
-          memcmp(again.data() + kChecksumAt + 4, data + kChecksumAt + 4, size - kChecksumAt - 4) == 0);
+          memcmp(again.data() + kChecksumAt + 4, data + kChecksumAt + 4, size - kChecksumAt - 4) ==
+              0);
     BMessage reread;
     check(reread.Unflatten(again.data(), ssize_t(again.size())) == B_OK);
-    check(reread.what == message.what && reread.CountNames(B_ANY_TYPE) == message.CountNames(B_ANY_TYPE));
+    check(reread.what == message.what &&
+          reread.CountNames(B_ANY_TYPE) == message.CountNames(B_ANY_TYPE));
     return 0;
 }

@@ -82,8 +82,7 @@ public:
 
 protected:
     // A hidden titled window whose loop is not running; the test thread works on it directly.
-    static BWindow* NewWindow(BRect frame, const char* title = "layout",
-                              uint32 flags = 0);
+    static BWindow* NewWindow(BRect frame, const char* title = "layout", uint32 flags = 0);
     // Locks `window` and quits it (deleting it and its views).
     static void Quit(BWindow* window);
     // Shows the window (starting its loop) and waits until it has drawn; from then on the test

@@ -66,32 +66,38 @@ TEST_P(BorderLayoutGeometry, PlacesEveryRegionIn300By200) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BorderLayoutGeometry,
     testing::Values(
-        BorderCase{"CenterAloneFillsEverything", {}, {{BORDER_CENTER, {5, 5}}},
-                   {BRect(0, 0, 300, 200)}},
-        BorderCase{"NorthTakesItsPreferredHeight", {},
+        BorderCase{
+            "CenterAloneFillsEverything", {}, {{BORDER_CENTER, {5, 5}}}, {BRect(0, 0, 300, 200)}},
+        BorderCase{"NorthTakesItsPreferredHeight",
+                   {},
                    {{BORDER_NORTH, {10, 40}}, {BORDER_CENTER, {5, 5}}},
                    {at(0, 0, 300, 39), at(0, 40, 300, 160)}},
-        BorderCase{"SouthBandIsOnePixelThicker", {},
+        BorderCase{"SouthBandIsOnePixelThicker",
+                   {},
                    {{BORDER_SOUTH, {10, 30}}, {BORDER_CENTER, {5, 5}}},
                    {at(0, 170, 300, 30), at(0, 0, 300, 169)}},
-        BorderCase{"NorthAddedFirstOwnsTheTopRightCorner", {},
+        BorderCase{"NorthAddedFirstOwnsTheTopRightCorner",
+                   {},
                    {{BORDER_NORTH, {10, 40}}, {BORDER_EAST, {50, 10}}},
                    {BRect(0, 0, 300, 39), BRect(250, 40, 300, 200)}},
-        BorderCase{"EastAddedFirstOwnsTheTopRightCorner", {},
+        BorderCase{"EastAddedFirstOwnsTheTopRightCorner",
+                   {},
                    {{BORDER_EAST, {50, 10}}, {BORDER_NORTH, {10, 40}}},
                    {BRect(250, 0, 300, 200), BRect(0, 0, 249, 39)}},
         // Filled in region order, so east and west own all four corners; the bands are as thick
         // as their margins (north 10, south 20, east 30, west 40) whatever the children prefer.
-        BorderCase{"MarginsFixEveryBandAndTheRegionsMeetWithoutGaps",
-                   {10, 20, 30, 40},
-                   {{kNext, {1, 1}}, {kNext, {1, 1}}, {kNext, {1, 1}}, {kNext, {1, 1}},
-                    {kNext, {1, 1}}},
-                   {BRect(270, 0, 300, 200), BRect(0, 0, 39, 200), BRect(40, 0, 269, 9),
-                    BRect(40, 180, 269, 200), BRect(40, 10, 269, 179)}},
-        BorderCase{"AMarginWithoutAChildTakesNoRoom", {10, 10, 10, 10},
+        BorderCase{
+            "MarginsFixEveryBandAndTheRegionsMeetWithoutGaps",
+            {10, 20, 30, 40},
+            {{kNext, {1, 1}}, {kNext, {1, 1}}, {kNext, {1, 1}}, {kNext, {1, 1}}, {kNext, {1, 1}}},
+            {BRect(270, 0, 300, 200), BRect(0, 0, 39, 200), BRect(40, 0, 269, 9),
+             BRect(40, 180, 269, 200), BRect(40, 10, 269, 179)}},
+        BorderCase{"AMarginWithoutAChildTakesNoRoom",
+                   {10, 10, 10, 10},
                    {{BORDER_NORTH, {1, 80}}, {BORDER_CENTER, {1, 1}}},
                    {BRect(0, 0, 300, 9), BRect(0, 10, 300, 200)}},
-        BorderCase{"FractionalBandsAreNotSnapped", {},
+        BorderCase{"FractionalBandsAreNotSnapped",
+                   {},
                    {{BORDER_WEST, {20.5f, 1}}, {BORDER_CENTER, {1, 1}}},
                    {BRect(0, 0, 19.5f, 200), BRect(20.5f, 0, 300, 200)}}),
     [](const testing::TestParamInfo<BorderCase>& info) { return info.param.name; });
@@ -127,24 +133,36 @@ TEST(BorderLayoutCorners, RemovingABandHandsItsCornersToTheOtherBandOrFreesThem)
         bool byIndex;
         Owners before, after;
     } cases[] = {
-        {{BORDER_EAST, BORDER_WEST, BORDER_NORTH, BORDER_SOUTH}, BORDER_EAST, false,
+        {{BORDER_EAST, BORDER_WEST, BORDER_NORTH, BORDER_SOUTH},
+         BORDER_EAST,
+         false,
          {BORDER_EAST, BORDER_WEST, BORDER_WEST, BORDER_EAST},
          {BORDER_NORTH, BORDER_WEST, BORDER_WEST, BORDER_SOUTH}},
-        {{BORDER_EAST, BORDER_WEST, BORDER_NORTH, BORDER_SOUTH}, BORDER_WEST, true,
+        {{BORDER_EAST, BORDER_WEST, BORDER_NORTH, BORDER_SOUTH},
+         BORDER_WEST,
+         true,
          {BORDER_EAST, BORDER_WEST, BORDER_WEST, BORDER_EAST},
          {BORDER_EAST, BORDER_NORTH, BORDER_SOUTH, BORDER_EAST}},
-        {{BORDER_NORTH, BORDER_SOUTH, BORDER_EAST, BORDER_WEST}, BORDER_NORTH, false,
+        {{BORDER_NORTH, BORDER_SOUTH, BORDER_EAST, BORDER_WEST},
+         BORDER_NORTH,
+         false,
          {BORDER_NORTH, BORDER_NORTH, BORDER_SOUTH, BORDER_SOUTH},
          {BORDER_EAST, BORDER_WEST, BORDER_SOUTH, BORDER_SOUTH}},
-        {{BORDER_NORTH, BORDER_SOUTH, BORDER_EAST, BORDER_WEST}, BORDER_SOUTH, true,
+        {{BORDER_NORTH, BORDER_SOUTH, BORDER_EAST, BORDER_WEST},
+         BORDER_SOUTH,
+         true,
          {BORDER_NORTH, BORDER_NORTH, BORDER_SOUTH, BORDER_SOUTH},
          {BORDER_NORTH, BORDER_NORTH, BORDER_WEST, BORDER_EAST}},
         // Without the other band the corner is freed.
-        {{BORDER_EAST, BORDER_SOUTH}, BORDER_EAST, false,
+        {{BORDER_EAST, BORDER_SOUTH},
+         BORDER_EAST,
+         false,
          {BORDER_EAST, BORDER_CENTER, BORDER_SOUTH, BORDER_EAST},
          {BORDER_CENTER, BORDER_CENTER, BORDER_SOUTH, BORDER_SOUTH}},
         // The center owns no corner; removing it changes none.
-        {{BORDER_CENTER, BORDER_NORTH}, BORDER_CENTER, true,
+        {{BORDER_CENTER, BORDER_NORTH},
+         BORDER_CENTER,
+         true,
          {BORDER_NORTH, BORDER_NORTH, BORDER_CENTER, BORDER_CENTER},
          {BORDER_NORTH, BORDER_NORTH, BORDER_CENTER, BORDER_CENTER}},
     };
@@ -153,8 +171,8 @@ TEST(BorderLayoutCorners, RemovingABandHandsItsCornersToTheOtherBandOrFreesThem)
                       layout.BottomRightOwner()};
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "removing region " << c.removed << " added as #"
-                                        << (&c - cases));
+        SCOPED_TRACE(testing::Message()
+                     << "removing region " << c.removed << " added as #" << (&c - cases));
         YBorderLayout layout(0);
         std::vector<Add> adds;
         for (int32 region : c.addOrder) adds.push_back({region, {10, 10}});
@@ -212,18 +230,28 @@ TEST_P(BorderLayoutPreferred, AddsTheBandsToTheWidestAndHighest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BorderLayoutPreferred,
-    testing::Values(
-        PreferredCase{"WestNorthAndCenter", 0,
-                      {{BORDER_WEST, {50, 100}}, {BORDER_NORTH, {120, 20}},
-                       {BORDER_CENTER, {200, 150}}},
-                      250, 170},
-        PreferredCase{"AllFiveRegions", 0,
-                      {{BORDER_EAST, {30, 60}}, {BORDER_WEST, {20, 70}}, {BORDER_NORTH, {100, 10}},
-                       {BORDER_SOUTH, {110, 15}}, {BORDER_CENTER, {90, 50}}},
-                      20 + 30 + 110, 10 + 15 + 70},
-        PreferredCase{"MarginsReplaceTheBandThickness", 10,
-                      {{BORDER_EAST, {50, 300}}, {BORDER_SOUTH, {400, 5}}}, 10 + 400, 10 + 300},
-        PreferredCase{"EmptyIsNothing", 0, {}, 0, 0}),
+    testing::Values(PreferredCase{"WestNorthAndCenter",
+                                  0,
+                                  {{BORDER_WEST, {50, 100}},
+                                   {BORDER_NORTH, {120, 20}},
+                                   {BORDER_CENTER, {200, 150}}},
+                                  250,
+                                  170},
+                    PreferredCase{"AllFiveRegions",
+                                  0,
+                                  {{BORDER_EAST, {30, 60}},
+                                   {BORDER_WEST, {20, 70}},
+                                   {BORDER_NORTH, {100, 10}},
+                                   {BORDER_SOUTH, {110, 15}},
+                                   {BORDER_CENTER, {90, 50}}},
+                                  20 + 30 + 110,
+                                  10 + 15 + 70},
+                    PreferredCase{"MarginsReplaceTheBandThickness",
+                                  10,
+                                  {{BORDER_EAST, {50, 300}}, {BORDER_SOUTH, {400, 5}}},
+                                  10 + 400,
+                                  10 + 300},
+                    PreferredCase{"EmptyIsNothing", 0, {}, 0, 0}),
     [](const testing::TestParamInfo<PreferredCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST(LayoutManagerSlots, RemovalLeavesAHoleThatTheNextAddFills) {
 
     manager.RemoveChild(&v.b);  // no longer held: nothing changes
     manager.RemoveChild(0);
-    manager.RemoveChild(7);     // outside the slots: nothing changes
+    manager.RemoveChild(7);  // outside the slots: nothing changes
     EXPECT_EQ(slots(manager), (std::vector<BView*>{nullptr, &v.d, &v.c}));
 }
 
@@ -60,8 +60,8 @@ TEST(LayoutManagerSlots, AddChildAtTakesOnlyAnEmptyValidSlot) {
     Views v;
     PassiveLayout manager(3);
     manager.AddChildAt(&v.a, 2);
-    manager.AddChildAt(&v.b, 2);   // occupied: the old view stays
-    manager.AddChildAt(&v.c, 3);   // equal to Size()
+    manager.AddChildAt(&v.b, 2);  // occupied: the old view stays
+    manager.AddChildAt(&v.c, 3);  // equal to Size()
     manager.AddChildAt(&v.c, -1);
     EXPECT_EQ(slots(manager), (std::vector<BView*>{nullptr, nullptr, &v.a}));
     EXPECT_EQ(manager.ChildAt(3), nullptr);

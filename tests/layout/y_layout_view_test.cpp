@@ -27,8 +27,7 @@ namespace {
 constexpr uint32 kDrawingFlags = B_FULL_UPDATE_ON_RESIZE | B_WILL_DRAW | B_DRAW_ON_CHILDREN;
 
 YLayoutView* column_view(const char* name, int hSpacing = 2, int vSpacing = 2) {
-    return new YLayoutView(BRect(0, 0, 100, 100), name,
-                           new YVerticalLayout(hSpacing, vSpacing, 36),
+    return new YLayoutView(BRect(0, 0, 100, 100), name, new YVerticalLayout(hSpacing, vSpacing, 36),
                            B_FOLLOW_LEFT | B_FOLLOW_TOP, 0);
 }
 
@@ -55,8 +54,8 @@ TEST(LayoutViewFlags, DrawingFlagsBelongToDrawLayoutAndFrameEventsAreAlwaysOn) {
 }
 
 TEST(LayoutViewChildren, PreparationDependsOnTheChildsExactClass) {
-    YLayoutView view(BRect(0, 0, 400, 400), "view", new YVerticalLayout(2, 2, 36),
-                     B_FOLLOW_NONE, 0);
+    YLayoutView view(BRect(0, 0, 400, 400), "view", new YVerticalLayout(2, 2, 36), B_FOLLOW_NONE,
+                     0);
     const uint32 controlFlags = B_WILL_DRAW | B_NAVIGABLE;
 
     auto* text = new BTextControl(BRect(0, 0, 300, 20), "text", "Name:", "", nullptr,
@@ -114,8 +113,7 @@ TEST(LayoutViewChildren, ARefusedChildStaysAChildViewAndRemovalUndoesBoth) {
 
 TEST(LayoutViewPreferredSize, FixedSizesOverrideTheManagerAndNoPreferenceKeepsTheBounds) {
     // No preference anywhere: the current bounds.
-    YLayoutView passive(BRect(10, 10, 130, 90), "passive", new PassiveLayout(1), B_FOLLOW_NONE,
-                        0);
+    YLayoutView passive(BRect(10, 10, 130, 90), "passive", new PassiveLayout(1), B_FOLLOW_NONE, 0);
     float width = 0, height = 0;
     passive.GetPreferredSize(&width, &height);
     EXPECT_EQ(BPoint(width, height), BPoint(120, 80));
@@ -165,8 +163,8 @@ protected:
     // covering it whose center prefers 120 x 80.
     void MakeTopmostWindow(BWindow* window = nullptr) {
         fWindow = window ? window : NewWindow(BRect(50, 50, 350, 250));
-        fTop = new YLayoutView(fWindow->Bounds(), "top", new YBorderLayout(0),
-                               B_FOLLOW_ALL_SIDES, 0);
+        fTop =
+            new YLayoutView(fWindow->Bounds(), "top", new YBorderLayout(0), B_FOLLOW_ALL_SIDES, 0);
         fCenter = new FixedView(120, 80, "center");
         fTop->AddChildAt(fCenter, BORDER_CENTER);
         fWindow->AddChild(fTop);
@@ -182,8 +180,8 @@ protected:
 
 TEST_F(LayoutViewInWindow, ATreeIsLaidOutWhenItJoinsTheWindowAndTakesThePanelColour) {
     fWindow = NewWindow(BRect(50, 50, 350, 250));
-    auto* top = new YLayoutView(fWindow->Bounds(), "top", new YBorderLayout(0),
-                                B_FOLLOW_ALL_SIDES, 0);
+    auto* top =
+        new YLayoutView(fWindow->Bounds(), "top", new YBorderLayout(0), B_FOLLOW_ALL_SIDES, 0);
     YLayoutView* north = column_view("north");
     auto* a = new FixedView(40, 20, "a");
     auto* b = new FixedView(60, 30, "b");
@@ -234,8 +232,8 @@ TEST_F(LayoutViewInWindow, OnlyAViewCoveringItsWindowIsTopmost) {
     MakeTopmostWindow();
     fWindow->Lock();
     EXPECT_TRUE(fTop->IsTopmost());
-    auto* inner = new YLayoutView(BRect(0, 0, 299, 200), "inner", new PassiveLayout(1),
-                                  B_FOLLOW_NONE, 0);
+    auto* inner =
+        new YLayoutView(BRect(0, 0, 299, 200), "inner", new PassiveLayout(1), B_FOLLOW_NONE, 0);
     fWindow->AddChild(inner);
     EXPECT_FALSE(inner->IsTopmost());
 
@@ -264,8 +262,8 @@ TEST_F(LayoutViewInWindow, ANestedTreeFitsItsWindowToThePreferredSizesBottomUp) 
     // The launcher's shape: a column of a row, a separator and a row with a spring, above a
     // picture; the widest row decides the column's width, which stretches the others.
     fWindow = NewWindow(BRect(50, 50, 380, 200));
-    auto* top = new YLayoutView(fWindow->Bounds(), "top", new YBorderLayout(0),
-                                B_FOLLOW_ALL_SIDES, 0);
+    auto* top =
+        new YLayoutView(fWindow->Bounds(), "top", new YBorderLayout(0), B_FOLLOW_ALL_SIDES, 0);
     fWindow->AddChild(top);
     auto* row1 = new YLayoutView(BRect(0, 0, 100, 100), "row1", new YHorizontalLayout(2, 2, 36),
                                  B_FOLLOW_LEFT | B_FOLLOW_TOP, 0);
@@ -319,11 +317,10 @@ TEST_F(LayoutViewInWindow, AWindowLargerThanTheScreenIsClampedAndMovedOntoIt) {
         {{20, 30}, {300, 200}, BRect(20, 30, 320, 230)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "preferred " << c.preferred.x << " x "
-                                        << c.preferred.y);
+        SCOPED_TRACE(testing::Message() << "preferred " << c.preferred.x << " x " << c.preferred.y);
         fCenter = nullptr;
-        MakeTopmostWindow(NewWindow(BRect(c.windowAt.x, c.windowAt.y, c.windowAt.x + 300,
-                                          c.windowAt.y + 200)));
+        MakeTopmostWindow(
+            NewWindow(BRect(c.windowAt.x, c.windowAt.y, c.windowAt.x + 300, c.windowAt.y + 200)));
         fWindow->Lock();
         fCenter->SetPreferred(c.preferred.x, c.preferred.y);
         fTop->ResizeToPreferred();
@@ -361,8 +358,8 @@ TEST_F(LayoutViewInWindow, ZoomFitsTheWindowToItsContentsInsteadOfZooming) {
 TEST_F(LayoutViewInWindow, ZoomOfAWindowWithoutATopmostViewIsTheWindowsOwn) {
     auto* window = new ZoomCountingWindow(BRect(50, 50, 350, 250));
     fWindow = window;
-    window->AddChild(new YLayoutView(BRect(0, 0, 100, 100), "small", new YBorderLayout(0),
-                                     B_FOLLOW_NONE, 0));
+    window->AddChild(
+        new YLayoutView(BRect(0, 0, 100, 100), "small", new YBorderLayout(0), B_FOLLOW_NONE, 0));
     window->Run();
     ASSERT_EQ(window->PostMessage(B_ZOOM), B_OK);
     ASSERT_TRUE(wait_until_idle({window}));

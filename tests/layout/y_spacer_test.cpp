@@ -51,8 +51,8 @@ TEST_F(SeparatorDrawing, DrawsADarkThenALightTintOfItsParentsColour) {
         int32 x, y;
         rgb_color expected;
     } probes[] = {
-        {5, 0, c}, {5, 1, dark}, {5, 2, light}, {20, 1, dark}, {20, 2, light},
-        {33, 5, c}, {34, 5, dark}, {35, 5, light}, {36, 5, c}, {34, 0, dark}, {35, 10, light},
+        {5, 0, c},     {5, 1, dark},   {5, 2, light}, {20, 1, dark}, {20, 2, light},  {33, 5, c},
+        {34, 5, dark}, {35, 5, light}, {36, 5, c},    {34, 0, dark}, {35, 10, light},
     };
     for (const Probe& p : probes)
         EXPECT_EQ(PixelOf("separators", p.x, p.y), p.expected) << p.x << "," << p.y;

@@ -27,7 +27,7 @@ using testing_support::wait_until_shown;
 
 // The screen pixels shown along one line of the window's inside (the frame left out).
 struct Line {
-    int32 first;     // the first and last screen column (or row) shown
+    int32 first;  // the first and last screen column (or row) shown
     int32 last;
     int32 distinct;  // how many different ones
     bool ordered;    // never going back
@@ -68,9 +68,9 @@ protected:
         display().MovePointer(pointer);
         if (WindowAt(windowAt) && testing_support::wait_until_idle({tool}))
             return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "pointer " << pointer.x << "," << pointer.y
-                                           << ": window at " << Info().frame.left << ","
-                                           << Info().frame.top;
+        return testing::AssertionFailure()
+               << "pointer " << pointer.x << "," << pointer.y << ": window at " << Info().frame.left
+               << "," << Info().frame.top;
     }
 
     // The screen pixel shown at (x, y) of the window.
@@ -87,8 +87,8 @@ protected:
         std::vector<int32> shown;
         std::set<int32> others;
         for (int32 i = 1; i < length - 1; i++) {
-            BPoint p = coordinate_of(across ? pixels->PixelAt(i, middle)
-                                            : pixels->PixelAt(middle, i));
+            BPoint p =
+                coordinate_of(across ? pixels->PixelAt(i, middle) : pixels->PixelAt(middle, i));
             shown.push_back(int32(across ? p.x : p.y));
             others.insert(int32(across ? p.y : p.x));
         }
@@ -133,8 +133,8 @@ TEST_F(MagnifierTest, LevelSetsTheCaptureAndItsPixelsFillTheView) {
         const Line across = {left, left + c.pixels - 1, c.pixels, true, 300};
         const Line down = {top, top + c.pixels - 1, c.pixels, true, 400};
         // The new level shows at the next refresh; the pointer stays where it is.
-        EXPECT_TRUE(wait_for([&] { return Middle(true) == across && Middle(false) == down; },
-                             {tool}))
+        EXPECT_TRUE(
+            wait_for([&] { return Middle(true) == across && Middle(false) == down; }, {tool}))
             << Middle(true) << " " << Middle(false);
         BRect capture = Capture();
         EXPECT_NEAR(capture.left, c.capture.left, 1e-3);
@@ -191,7 +191,7 @@ TEST_F(MagnifierTest, CaptureStaysOnTheScreenAndTheWindowFlipsAtTheRightAndBotto
         {BPoint(1159, 500), BPoint(1179, 520), BRect(1149, 490, 1169, 510)},  // just fits
         {BPoint(1160, 500), BPoint(1040, 520), BRect(1150, 490, 1170, 510)},  // flips left
         {BPoint(500, 903), BPoint(520, 923), BRect(490, 893, 510, 913)},
-        {BPoint(500, 904), BPoint(520, 784), BRect(490, 894, 510, 914)},      // flips up
+        {BPoint(500, 904), BPoint(520, 784), BRect(490, 894, 510, 914)},  // flips up
         {BPoint(1279, 1023), BPoint(1159, 903), BRect(1259, 1003, 1279, 1023)},
     };
     SetLevel(5);
@@ -278,8 +278,8 @@ TEST_F(MagnifierTest, RefreshesShowNewScreenContentAndKeepTheWindowStillUnderARe
         },
         {tool}));
 
-    ASSERT_TRUE(wait_for([&] { return Locked([&] { return recorder->places.size(); }) >= 10; },
-                         {tool}));
+    ASSERT_TRUE(
+        wait_for([&] { return Locked([&] { return recorder->places.size(); }) >= 10; }, {tool}));
     std::vector<BPoint> places = Locked([&] { return recorder->places; });
     for (const BPoint& place : places) EXPECT_EQ(place, BPoint(420, 320));
     EXPECT_EQ(Info().frame.LeftTop(), BPoint(420, 320));
@@ -472,8 +472,8 @@ TEST_F(MagnifierTest, ScreenshotShowsTheStretchedCaptureInItsFrame) {
         {tool}));
     for (BPoint edge : {BPoint(0, 0), BPoint(0, 50), BPoint(0, 99), BPoint(50, 0), BPoint(99, 0)})
         EXPECT_EQ(pixels->PixelAt(int32(edge.x), int32(edge.y)), dark) << edge.x << "," << edge.y;
-    for (BPoint edge : {BPoint(100, 0), BPoint(100, 50), BPoint(100, 100), BPoint(0, 100),
-                        BPoint(50, 100)})
+    for (BPoint edge :
+         {BPoint(100, 0), BPoint(100, 50), BPoint(100, 100), BPoint(0, 100), BPoint(50, 100)})
         EXPECT_EQ(pixels->PixelAt(int32(edge.x), int32(edge.y)), light) << edge.x << "," << edge.y;
     for (const auto& s : stretched) {
         EXPECT_EQ(pixels->PixelAt(s.x, s.y), picture_color(int32(s.shows.x), int32(s.shows.y)))

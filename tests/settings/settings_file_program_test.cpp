@@ -89,16 +89,14 @@ class RunningSave {
 public:
     explicit RunningSave(const std::string& path) {
         int ready[2], go[2];
-        if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(go, O_CLOEXEC) != 0)
-            return;
+        if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(go, O_CLOEXEC) != 0) return;
         fPid = fork();
         if (fPid == 0) {
             close(ready[0]);
             close(go[1]);
             BAtomicFile replacement;
             char byte = 0;
-            if (replacement.SetTo(path.c_str()) != B_OK || write(ready[1], "r", 1) != 1)
-                _exit(1);
+            if (replacement.SetTo(path.c_str()) != B_OK || write(ready[1], "r", 1) != 1) _exit(1);
             (void)read(go[0], &byte, 1);
             replacement.Abandon();
             _exit(0);
@@ -117,8 +115,7 @@ public:
     bool Started() const { return fStarted; }
     // Lets the child give up its replacement; true when it ended well.
     bool Finish() {
-        if (fPid <= 0)
-            return false;
+        if (fPid <= 0) return false;
         close(fGo);
         int status = 0;
         const bool ended = waitpid(fPid, &status, 0) == fPid;
@@ -128,8 +125,7 @@ public:
 
     // Kills the child in the middle of its replacement; true when it died of it.
     bool Kill() {
-        if (fPid <= 0 || kill(fPid, SIGKILL) != 0)
-            return false;
+        if (fPid <= 0 || kill(fPid, SIGKILL) != 0) return false;
         int status = 0;
         const bool ended = waitpid(fPid, &status, 0) == fPid;
         fPid = -1;
@@ -180,8 +176,7 @@ protected:
     // Runs `spyglint -h` in the private home, as another user when this test is root; the
     // program must end within a bounded time.
     Result RunProgram() {
-        if (geteuid() == 0)
-            GiveToNobody(fScratch.Path());
+        if (geteuid() == 0) GiveToNobody(fScratch.Path());
         const std::string outPath = fScratch / "out", errPath = fScratch / "err";
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -191,8 +186,7 @@ protected:
             if (const char* value = std::getenv(name))
                 environment.push_back(std::string(name) + "=" + value);
         std::vector<char*> env;
-        for (std::string& entry : environment)
-            env.push_back(entry.data());
+        for (std::string& entry : environment) env.push_back(entry.data());
         env.push_back(nullptr);
         std::string argv0 = "spyglint", option = "-h";
         char* argv[] = {argv0.data(), option.data(), nullptr};
@@ -212,12 +206,11 @@ protected:
         }
         close(out);
         close(err);
-        if (child < 0)
-            return result;
+        if (child < 0) return result;
         int status = 0;
-        const bool ended = testing_support::poll_until(
-            [&] { return waitpid(child, &status, WNOHANG) == child; }, 20'000'000,
-            std::chrono::microseconds(1000));
+        const bool ended =
+            testing_support::poll_until([&] { return waitpid(child, &status, WNOHANG) == child; },
+                                        20'000'000, std::chrono::microseconds(1000));
         if (!ended) {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);

@@ -19,13 +19,13 @@
 #include "tests/support/screenshots.h"
 #include "tests/support/views.h"
 
-using testing_support::read_locked;
 using testing_support::MessageLog;
+using testing_support::read_locked;
 using testing_support::screen_point;
-using testing_support::window_frame_of;
 using testing_support::wait_for;
 using testing_support::wait_until_idle;
 using testing_support::wait_until_shown;
+using testing_support::window_frame_of;
 
 namespace {
 
@@ -220,7 +220,8 @@ TEST_F(SettingsWindowTest, DraggingTheMagnificationSliderSendsLevelsWhileItMoves
     const size_t start = magnifier->Count();
     display().MovePointer(SliderPoint("magnificationSlider", 3));
     display().PressButtons(B_PRIMARY_MOUSE_BUTTON);
-    for (int32 level : {4, 5, 6, 7}) display().MovePointer(SliderPoint("magnificationSlider", level));
+    for (int32 level : {4, 5, 6, 7})
+        display().MovePointer(SliderPoint("magnificationSlider", level));
     // The magnifier follows before the button is released.
     ASSERT_TRUE(wait_for([&] { return magnifier->Count() >= start + 4; }, {window, magnifier}));
     display().ReleaseButtons(B_PRIMARY_MOUSE_BUTTON);
@@ -330,10 +331,17 @@ TEST_F(SettingsWindowTest, ControlMessagesWithoutAValue) {
 
 TEST_F(SettingsWindowTest, FitsItsLayoutCentredWithEveryControlWhole) {
     OpenAndShow();
-    const char* controls[] = {"eyedropperSV",      "eyedropperQuitOnClick", "eyedropperText",
-                              "eyedropperRgbMode", "eyedropperHexMode",     "magnifySV",
-                              "quitOnClick",       "magnificationSlider",   "windowSizeSlider",
-                              "spyglintSV",        "ok"};
+    const char* controls[] = {"eyedropperSV",
+                              "eyedropperQuitOnClick",
+                              "eyedropperText",
+                              "eyedropperRgbMode",
+                              "eyedropperHexMode",
+                              "magnifySV",
+                              "quitOnClick",
+                              "magnificationSlider",
+                              "windowSizeSlider",
+                              "spyglintSV",
+                              "ok"};
     read_locked(window, [&] {
         const BRect frame = window->Frame();
         float width = 0;

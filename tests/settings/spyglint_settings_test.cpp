@@ -54,8 +54,7 @@ public:
     StdoutCapture() {
         std::fflush(stdout);
         int ends[2];
-        if (pipe(ends) != 0)
-            return;
+        if (pipe(ends) != 0) return;
         fRead = ends[0];
         fSaved = dup(STDOUT_FILENO);
         dup2(ends[1], STDOUT_FILENO);
@@ -64,16 +63,14 @@ public:
     ~StdoutCapture() { (void)Finish(); }
 
     std::string Finish() {
-        if (fSaved < 0)
-            return fText;
+        if (fSaved < 0) return fText;
         std::fflush(stdout);
         dup2(fSaved, STDOUT_FILENO);
         close(fSaved);
         fSaved = -1;
         char buffer[4096];
         ssize_t got;
-        while ((got = read(fRead, buffer, sizeof buffer)) > 0)
-            fText.append(buffer, size_t(got));
+        while ((got = read(fRead, buffer, sizeof buffer)) > 0) fText.append(buffer, size_t(got));
         close(fRead);
         return fText;
     }
@@ -108,8 +105,8 @@ void PrintTo(const Values& v, std::ostream* out) {
 }
 
 Values Read(const SpyglintSettings& store) {
-    return {store.EyedropperUseHex(), store.EyedropperClickToQuit(), store.MagnifyClickToQuit(),
-            store.MagnifyWindowSize(), store.MagnifyLevel(), store.AppPath()};
+    return {store.EyedropperUseHex(),  store.EyedropperClickToQuit(), store.MagnifyClickToQuit(),
+            store.MagnifyWindowSize(), store.MagnifyLevel(),          store.AppPath()};
 }
 
 const Values kDefaults{false, true, false, BRect(0, 0, 30, 30), 3.0, BPath()};
@@ -154,12 +151,10 @@ protected:
         {
             SpyglintSettings store;
             seen = Read(store);
-            if (change)
-                change(store);
+            if (change) change(store);
         }
         std::string text = capture.Finish();
-        if (output)
-            *output = text;
+        if (output) *output = text;
         return seen;
     }
 
@@ -186,9 +181,9 @@ TEST_F(SettingsTest, MissingFileGivesDefaultsAndIsWrittenWithSixFields) {
     BFile file(fFile.c_str(), B_READ_ONLY);
     ASSERT_EQ(message.Unflatten(&file), B_OK);
     EXPECT_EQ(message.what, 0u);
-    const char* expected[][2] = {{"eye_hex", "BOOL"},        {"eye_click_to_quit", "BOOL"},
+    const char* expected[][2] = {{"eye_hex", "BOOL"},           {"eye_click_to_quit", "BOOL"},
                                  {"mag_click_to_quit", "BOOL"}, {"mag_window", "RECT"},
-                                 {"mag_level", "DBLE"},      {"spyglint_app_path", "RREF"}};
+                                 {"mag_level", "DBLE"},         {"spyglint_app_path", "RREF"}};
     ASSERT_EQ(message.CountNames(B_ANY_TYPE), 6);
     for (int32 i = 0; i < 6; ++i) {
         const char* name = nullptr;
@@ -231,10 +226,10 @@ TEST_F(SettingsTest, FileContentsDecideValuesAndLines) {
              ASSERT_EQ(m->AddFlat("spyglint_app_path", &path), B_OK);
          },
          "", kLevelLine, noLevel},
-        {"mag_level 0.5 unclamped",
-         [&](BMessage* m) { AddFields(m, withLevel(0.5)); }, "", "", withLevel(0.5)},
-        {"mag_level 100 unclamped",
-         [&](BMessage* m) { AddFields(m, withLevel(100.0)); }, "", "", withLevel(100.0)},
+        {"mag_level 0.5 unclamped", [&](BMessage* m) { AddFields(m, withLevel(0.5)); }, "", "",
+         withLevel(0.5)},
+        {"mag_level 100 unclamped", [&](BMessage* m) { AddFields(m, withLevel(100.0)); }, "", "",
+         withLevel(100.0)},
         {"application path as text",
          [](BMessage* m) {
              AddFields(m, kStored, {"spyglint_app_path"});
@@ -265,7 +260,8 @@ TEST_F(SettingsTest, FileContentsDecideValuesAndLines) {
 }
 
 TEST_F(SettingsTest, SettersReachTheNextStore) {
-    const Values changed{true, false, true, BRect(10, 20, 110, 70), 7.5, BPath("/usr/lib/spyglint")};
+    const Values changed{
+        true, false, true, BRect(10, 20, 110, 70), 7.5, BPath("/usr/lib/spyglint")};
     RoundTrip(nullptr, [&](SpyglintSettings& store) {
         store.SetEyedropperUseHex(changed.eyeHex);
         store.SetEyedropperClickToQuit(changed.eyeClickToQuit);

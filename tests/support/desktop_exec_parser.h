@@ -20,12 +20,25 @@ inline bool parse_desktop_exec(const std::string& value, std::vector<std::string
         }
         const char next = value[++i];
         switch (next) {
-            case 's': text += ' '; break;
-            case 'n': text += '\n'; break;
-            case 't': text += '\t'; break;
-            case 'r': text += '\r'; break;
-            case '\\': text += '\\'; break;
-            default: text += '\\'; text += next; break;  // for the quoting rules
+            case 's':
+                text += ' ';
+                break;
+            case 'n':
+                text += '\n';
+                break;
+            case 't':
+                text += '\t';
+                break;
+            case 'r':
+                text += '\r';
+                break;
+            case '\\':
+                text += '\\';
+                break;
+            default:
+                text += '\\';
+                text += next;
+                break;  // for the quoting rules
         }
     }
     const std::string reserved = "\t\n\"'\\><~|&;$*?#()`";
@@ -56,7 +69,8 @@ inline bool parse_desktop_exec(const std::string& value, std::vector<std::string
             } else if (quoted && c == '\\') {
                 if (i + 1 == text.size()) return false;
                 const char escaped = text[++i];
-                if (escaped != '"' && escaped != '`' && escaped != '$' && escaped != '\\') return false;
+                if (escaped != '"' && escaped != '`' && escaped != '$' && escaped != '\\')
+                    return false;
                 argument += escaped;
             } else if (quoted && (c == '`' || c == '$')) {
                 return false;  // must be escaped inside quotes
@@ -79,8 +93,10 @@ inline std::string desktop_entry_value(const std::string& path, const std::strin
     std::string line;
     bool main = false;
     while (std::getline(file, line)) {
-        if (!line.empty() && line[0] == '[') main = line == "[Desktop Entry]";
-        else if (main && line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+        if (!line.empty() && line[0] == '[')
+            main = line == "[Desktop Entry]";
+        else if (main && line.rfind(key + "=", 0) == 0)
+            return line.substr(key.size() + 1);
     }
     return {};
 }

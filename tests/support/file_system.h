@@ -23,16 +23,14 @@ namespace testing_support {
 // paths must stay short), removed with everything in it at the end.
 class ScratchFolder {
 public:
-    explicit ScratchFolder(const std::filesystem::path& parent =
-                               std::filesystem::temp_directory_path()) {
+    explicit ScratchFolder(
+        const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
         std::string pattern = (parent / "spyglint-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            fPath = pattern;
+        if (mkdtemp(pattern.data()) != nullptr) fPath = pattern;
         EXPECT_FALSE(fPath.empty()) << "no scratch folder under " << parent;
     }
     ~ScratchFolder() {
-        if (fPath.empty())
-            return;
+        if (fPath.empty()) return;
         std::error_code ignored;
         // A test may have taken write permission away; give it back so the removal works.
         std::filesystem::permissions(fPath, std::filesystem::perms::owner_all,

@@ -60,8 +60,8 @@ std::vector<BMessenger> windows_titled(const char* title) {
         if (HandlerTable::Default().Resolve(token, BMessenger::kPreferredToken, &port) != B_OK ||
             port->thread.load() < 0)
             continue;
-        const BMessenger looper = BMessenger::_FromTokens(BMessenger::_OwnTeam(), token,
-                                                          BMessenger::kPreferredToken);
+        const BMessenger looper =
+            BMessenger::_FromTokens(BMessenger::_OwnTeam(), token, BMessenger::kPreferredToken);
         if (looper.LockTargetWithTimeout(kWaitTimeout) != B_OK) continue;
         BLooper* target = nullptr;
         (void)looper.Target(&target);

@@ -24,8 +24,8 @@ kit::HeadlessDisplay& headless_display();
 
 // True once `condition` holds; false after `timeout`. The condition is tried again each time
 // the display and the given loopers have gone quiet, and every millisecond meanwhile.
-bool wait_for(const std::function<bool()>& condition,
-              std::initializer_list<BLooper*> loopers = {}, bigtime_t timeout = kWaitTimeout);
+bool wait_for(const std::function<bool()>& condition, std::initializer_list<BLooper*> loopers = {},
+              bigtime_t timeout = kWaitTimeout);
 
 // Until the display has handed out every event, and each looper has worked through its queue,
 // with no new work appearing in between.

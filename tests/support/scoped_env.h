@@ -13,8 +13,7 @@ namespace testing_support {
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, std::optional<std::string> value) : fName(name) {
-        if (const char* old = getenv(name))
-            fOld = old;
+        if (const char* old = getenv(name)) fOld = old;
         if (value)
             setenv(name, value->c_str(), 1);
         else

@@ -172,8 +172,8 @@ std::unique_ptr<BBitmap> make_desktop(kit::HeadlessDisplay& display, ColorAt col
 inline std::unique_ptr<BBitmap> screen_area(kit::HeadlessDisplay& display, clipping_rect area) {
     std::unique_ptr<BBitmap> shot = display.Screenshot();
     if (!shot) return nullptr;
-    auto crop = std::make_unique<BBitmap>(rect_of({0, 0, area.Width() - 1, area.Height() - 1}),
-                                          B_RGB32);
+    auto crop =
+        std::make_unique<BBitmap>(rect_of({0, 0, area.Width() - 1, area.Height() - 1}), B_RGB32);
     for (int32 y = 0; y < area.Height(); y++) {
         const uint8* from = static_cast<const uint8*>(shot->Bits()) +
                             size_t(area.top + y) * shot->BytesPerRow() + size_t(area.left) * 4;

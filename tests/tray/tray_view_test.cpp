@@ -22,9 +22,9 @@
 #include "kit/translation/translation_utils.h"
 #include "settings/spyglint_settings.h"
 #include "tests/support/file_system.h"
-#include "tests/support/scoped_env.h"
 #include "tests/support/headless.h"
 #include "tests/support/locked.h"
+#include "tests/support/scoped_env.h"
 
 using testing_support::read_locked;
 using testing_support::wait_for;
@@ -199,14 +199,13 @@ protected:
                 if (!pixels) return false;
                 for (int32 y = 0; y < 16; y++) {
                     for (int32 x = 0; x < 17; x++) {
-                        const rgb_color got = pixels->PixelAt(int32(kTrayOrigin.x) + x,
-                                                              int32(kTrayOrigin.y) + y);
+                        const rgb_color got =
+                            pixels->PixelAt(int32(kTrayOrigin.x) + x, int32(kTrayOrigin.y) + y);
                         const rgb_color want = expected[size_t(y * 17 + x)];
                         if (got.red != want.red || got.green != want.green ||
                             got.blue != want.blue) {
-                            mismatch = testing::PrintToString(x) + "," +
-                                       testing::PrintToString(y) + ": got " +
-                                       testing::PrintToString(int(got.red)) + " " +
+                            mismatch = testing::PrintToString(x) + "," + testing::PrintToString(y) +
+                                       ": got " + testing::PrintToString(int(got.red)) + " " +
                                        testing::PrintToString(int(got.green)) + " " +
                                        testing::PrintToString(int(got.blue));
                             return false;
@@ -262,9 +261,9 @@ TEST_F(TrayTest, PrimaryClicksWakeAndPutToSleepTheCurrentTool) {
 
 TEST_F(TrayTest, OtherButtonCombinationsDoNothing) {
     OpenHost();
-    for (uint32 buttons : {B_PRIMARY_MOUSE_BUTTON | B_SECONDARY_MOUSE_BUTTON,
-                           uint32(B_TERTIARY_MOUSE_BUTTON),
-                           B_SECONDARY_MOUSE_BUTTON | B_TERTIARY_MOUSE_BUTTON}) {
+    for (uint32 buttons :
+         {B_PRIMARY_MOUSE_BUTTON | B_SECONDARY_MOUSE_BUTTON, uint32(B_TERTIARY_MOUSE_BUTTON),
+          B_SECONDARY_MOUSE_BUTTON | B_TERTIARY_MOUSE_BUTTON}) {
         SCOPED_TRACE(buttons);
         ClickTray(buttons);  // all pressed together, then released together
         EXPECT_FALSE(exists(kMenuTitle));
@@ -397,8 +396,8 @@ TEST_F(TrayTest, SettingsComesUpShownActiveAndRestored) {
     auto settled_as = [&](bool active, bool minimized) {
         const auto info = window_info("Settings");
         return info.active == active && info.minimized == minimized && read_locked(window, [&] {
-            return window->IsActive() == active && window->IsMinimized() == minimized;
-        });
+                   return window->IsActive() == active && window->IsMinimized() == minimized;
+               });
     };
     // Heard first, or the gain of the focus could reach the window after its loss below.
     ASSERT_TRUE(wait_for([&] { return settled_as(true, false); }, {window}));

@@ -38,11 +38,14 @@ struct HeadlessDisplay::WindowState {
         switch (feel) {
             case B_FLOATING_ALL_WINDOW_FEEL:
             case B_FLOATING_APP_WINDOW_FEEL:
-            case B_FLOATING_SUBSET_WINDOW_FEEL: return 2;
+            case B_FLOATING_SUBSET_WINDOW_FEEL:
+                return 2;
             case B_MODAL_APP_WINDOW_FEEL:
             case B_MODAL_ALL_WINDOW_FEEL:
-            case B_MODAL_SUBSET_WINDOW_FEEL: return 1;
-            default: return 0;
+            case B_MODAL_SUBSET_WINDOW_FEEL:
+                return 1;
+            default:
+                return 0;
         }
     }
     void ResizePixels();

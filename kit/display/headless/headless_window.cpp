@@ -67,8 +67,7 @@ public:
             fDisplay->_SetActive(nullptr);
     }
 
-    void SetSizeLimits(float minWidth, float maxWidth, float minHeight,
-                       float maxHeight) override {
+    void SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight) override {
         std::lock_guard<std::mutex> lock(fDisplay->fLock);
         fState->minWidth = minWidth;
         fState->maxWidth = std::max(minWidth, maxWidth);

@@ -9,6 +9,8 @@ namespace kit::x11 {
 // The name of each atom is its spelling in the X11 protocols (ICCCM, EWMH, XEmbed, the
 // freedesktop system tray and clipboard manager protocols); the _KIT_ ones are the display's own
 // (properties and messages on its helper window), named for the kit, not for any one program.
+// The list keeps its hand-made lines, a family of atoms each.
+// clang-format off
 #define KIT_X11_ATOMS(X)                                                                       \
     X(WM_PROTOCOLS) X(WM_DELETE_WINDOW) X(WM_TAKE_FOCUS) X(WM_STATE) X(WM_CHANGE_STATE)       \
     X(WM_CLIENT_LEADER) X(UTF8_STRING) X(STRING) X(TEXT) X(TARGETS) X(TIMESTAMP) X(MULTIPLE)  \
@@ -25,12 +27,13 @@ namespace kit::x11 {
     X(_NET_FRAME_EXTENTS) X(_NET_WM_PING) X(_MOTIF_WM_HINTS) X(_NET_SYSTEM_TRAY_OPCODE)       \
     X(_NET_SYSTEM_TRAY_VISUAL) X(_NET_SYSTEM_TRAY_ORIENTATION) X(_XEMBED) X(_XEMBED_INFO)     \
     X(MANAGER) X(_KIT_SELECTION) X(_KIT_WAKE) X(_KIT_TIME)
+// clang-format on
 
 enum class Atom : int {
 #define KIT_X11_ATOM_ENUM(name) name,
     KIT_X11_ATOMS(KIT_X11_ATOM_ENUM)
 #undef KIT_X11_ATOM_ENUM
-    kCount
+        kCount
 };
 
 // The protocol name of an atom (NULL_ is "NULL"; the text/plain ones are MIME types).

@@ -44,7 +44,8 @@ private:
 
 }  // namespace
 
-X11Clipboard::X11Clipboard(X11Display& display) : fDisplay(display), fShared(std::make_shared<Shared>()) {
+X11Clipboard::X11Clipboard(X11Display& display)
+    : fDisplay(display), fShared(std::make_shared<Shared>()) {
     fShared->clipboard = this;
 }
 
@@ -53,7 +54,9 @@ X11Clipboard::~X11Clipboard() {
     fShared->clipboard = nullptr;
 }
 
-std::unique_ptr<ClipboardBackend> X11Clipboard::CreateBackend() { return std::make_unique<Backend>(fShared); }
+std::unique_ptr<ClipboardBackend> X11Clipboard::CreateBackend() {
+    return std::make_unique<Backend>(fShared);
+}
 
 bool X11Clipboard::OwnsSelection() const {
     std::lock_guard<std::mutex> lock(fLock);
@@ -99,7 +102,8 @@ std::vector<xcb_atom_t> X11Clipboard::_Targets() const {
     X11Connection& x = fDisplay.Connection();
     std::vector<xcb_atom_t> targets = {x[Atom::TARGETS], x[Atom::TIMESTAMP], x[Atom::MULTIPLE]};
     if (fContent.count(kTextPlain)) {
-        for (Atom text : {Atom::UTF8_STRING, Atom::STRING, Atom::TEXT, Atom::TEXT_PLAIN_UTF8, Atom::TEXT_PLAIN})
+        for (Atom text :
+             {Atom::UTF8_STRING, Atom::STRING, Atom::TEXT, Atom::TEXT_PLAIN_UTF8, Atom::TEXT_PLAIN})
             targets.push_back(x[text]);
     }
     for (const auto& [mime, bytes] : fContent)
@@ -119,7 +123,8 @@ bool X11Clipboard::_Convert(xcb_window_t requestor, xcb_atom_t target, xcb_atom_
         return true;
     }
     if (target == x[Atom::TIMESTAMP]) {
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_INTEGER, 32, 1, &fOwnedSince);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_INTEGER, 32, 1,
+                            &fOwnedSince);
         return true;
     }
     const std::string* bytes = nullptr;
@@ -129,7 +134,8 @@ bool X11Clipboard::_Convert(xcb_window_t requestor, xcb_atom_t target, xcb_atom_
         if (target == x[Atom::UTF8_STRING] || target == x[Atom::TEXT]) {
             bytes = &text->second;
             type = x[Atom::UTF8_STRING];
-        } else if (target == x[Atom::STRING] || target == x[Atom::TEXT_PLAIN_UTF8] || target == x[Atom::TEXT_PLAIN]) {
+        } else if (target == x[Atom::STRING] || target == x[Atom::TEXT_PLAIN_UTF8] ||
+                   target == x[Atom::TEXT_PLAIN]) {
             bytes = &text->second;
         }
     }
@@ -139,8 +145,8 @@ bool X11Clipboard::_Convert(xcb_window_t requestor, xcb_atom_t target, xcb_atom_
     }
     // Larger than one request would need the incremental protocol; text of that size is not ours.
     if (!bytes || bytes->size() + 64 > x.MaximumRequestBytes()) return false;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor, property, type, 8, uint32_t(bytes->size()),
-                        bytes->data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor, property, type, 8,
+                        uint32_t(bytes->size()), bytes->data());
     return true;
 }
 
@@ -168,7 +174,8 @@ void X11Clipboard::_AnswerRequest(const xcb_selection_request_event_t* request) 
         // and so does one that names no property, which is not valid inside MULTIPLE (ICCCM
         // 2.6.2).
         Reply<xcb_get_property_reply_t> pairs(xcb_get_property_reply(
-            c, xcb_get_property(c, 0, request->requestor, property, x[Atom::ATOM_PAIR], 0, 1024), nullptr));
+            c, xcb_get_property(c, 0, request->requestor, property, x[Atom::ATOM_PAIR], 0, 1024),
+            nullptr));
         if (pairs && pairs->format == 32 && request->property) {
             auto* items = static_cast<xcb_atom_t*>(xcb_get_property_value(pairs.get()));
             const int count = xcb_get_property_value_length(pairs.get()) / 4;
@@ -177,39 +184,40 @@ void X11Clipboard::_AnswerRequest(const xcb_selection_request_event_t* request) 
                 if (answer[size_t(i) + 1] == XCB_ATOM_NONE ||
                     !_Convert(request->requestor, answer[size_t(i)], answer[size_t(i) + 1]))
                     answer[size_t(i) + 1] = XCB_ATOM_NONE;
-            xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property, x[Atom::ATOM_PAIR], 32,
-                                uint32_t(answer.size()), answer.data());
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property,
+                                x[Atom::ATOM_PAIR], 32, uint32_t(answer.size()), answer.data());
             notify.property = property;
         }
     } else if (current && _Convert(request->requestor, request->target, property)) {
         notify.property = property;
     }
-    xcb_send_event(c, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+    xcb_send_event(c, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&notify));
     x.Flush();
 }
 
 void X11Clipboard::OnEvent(xcb_generic_event_t* event) {
     X11Connection& x = fDisplay.Connection();
     switch (event->response_type & ~0x80) {
-    case XCB_SELECTION_REQUEST:
-        _AnswerRequest(reinterpret_cast<xcb_selection_request_event_t*>(event));
-        break;
-    case XCB_SELECTION_CLEAR: {
-        auto* clear = reinterpret_cast<xcb_selection_clear_event_t*>(event);
-        if (clear->selection != x[Atom::CLIPBOARD]) break;
-        std::lock_guard<std::mutex> lock(fLock);
-        fOwner = false;
-        fContent.clear();
-        break;
-    }
-    case XCB_SELECTION_NOTIFY: {
-        std::lock_guard<std::mutex> lock(fTransferLock);
-        fNotify = *reinterpret_cast<xcb_selection_notify_event_t*>(event);
-        fNotified.notify_all();
-        break;
-    }
-    default:
-        break;
+        case XCB_SELECTION_REQUEST:
+            _AnswerRequest(reinterpret_cast<xcb_selection_request_event_t*>(event));
+            break;
+        case XCB_SELECTION_CLEAR: {
+            auto* clear = reinterpret_cast<xcb_selection_clear_event_t*>(event);
+            if (clear->selection != x[Atom::CLIPBOARD]) break;
+            std::lock_guard<std::mutex> lock(fLock);
+            fOwner = false;
+            fContent.clear();
+            break;
+        }
+        case XCB_SELECTION_NOTIFY: {
+            std::lock_guard<std::mutex> lock(fTransferLock);
+            fNotify = *reinterpret_cast<xcb_selection_notify_event_t*>(event);
+            fNotified.notify_all();
+            break;
+        }
+        default:
+            break;
     }
 }
 
@@ -232,12 +240,16 @@ std::optional<std::string> X11Clipboard::_Fetch(xcb_atom_t target, int timeoutMs
                           fDisplay.LastUserTime() ? fDisplay.LastUserTime() : XCB_CURRENT_TIME);
     x.Flush();
     const bool answered = fNotified.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-        return fLost || (fNotify && fNotify->selection == x[Atom::CLIPBOARD] && fNotify->target == target);
+        return fLost ||
+               (fNotify && fNotify->selection == x[Atom::CLIPBOARD] && fNotify->target == target);
     });
     if (!answered || fLost || fNotify->property == XCB_ATOM_NONE) return std::nullopt;
     lock.unlock();
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        c, xcb_get_property(c, 1, fDisplay.HelperWindow(), property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 22), nullptr));
+    Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(c,
+                               xcb_get_property(c, 1, fDisplay.HelperWindow(), property,
+                                                XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 22),
+                               nullptr));
     // The incremental protocol (INCR) is for large data; the kit's clipboard text is small.
     if (!reply || reply->format != 8 || reply->type == x[Atom::INCR]) return std::nullopt;
     return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
@@ -257,8 +269,8 @@ status_t X11Clipboard::Load(BMessage* data) {
     }
     X11Connection& x = fDisplay.Connection();
     if (x.HasFailed()) return B_ERROR;
-    Reply<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(x.Raw(), xcb_get_selection_owner(x.Raw(), x[Atom::CLIPBOARD]), nullptr));
+    Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+        x.Raw(), xcb_get_selection_owner(x.Raw(), x[Atom::CLIPBOARD]), nullptr));
     if (!owner || owner->owner == XCB_WINDOW_NONE) return B_OK;  // an empty clipboard
     std::optional<std::string> text = _Fetch(x[Atom::UTF8_STRING], kFetchTimeoutMs);
     if (!text) text = _Fetch(x[Atom::STRING], kFetchTimeoutMs / 2);
@@ -272,25 +284,26 @@ bool X11Clipboard::HandOverToManager(int timeoutMs) {
     X11Connection& x = fDisplay.Connection();
     if (x.HasFailed() || !OwnsSelection()) return false;
     xcb_connection_t* c = x.Raw();
-    Reply<xcb_get_selection_owner_reply_t> manager(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, x[Atom::CLIPBOARD_MANAGER]), nullptr));
+    Reply<xcb_get_selection_owner_reply_t> manager(xcb_get_selection_owner_reply(
+        c, xcb_get_selection_owner(c, x[Atom::CLIPBOARD_MANAGER]), nullptr));
     if (!manager || manager->owner == XCB_WINDOW_NONE) return false;
     // The targets worth saving: the data, not the meta targets.
     std::vector<xcb_atom_t> targets;
     {
         std::lock_guard<std::mutex> lock(fLock);
         for (xcb_atom_t target : _Targets())
-            if (target != x[Atom::TARGETS] && target != x[Atom::TIMESTAMP] && target != x[Atom::MULTIPLE])
+            if (target != x[Atom::TARGETS] && target != x[Atom::TIMESTAMP] &&
+                target != x[Atom::MULTIPLE])
                 targets.push_back(target);
     }
     const xcb_atom_t property = x[Atom::_KIT_SELECTION];
     std::unique_lock<std::mutex> lock(fTransferLock);
     fNotify.reset();
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, fDisplay.HelperWindow(), property, XCB_ATOM_ATOM, 32,
-                        uint32_t(targets.size()), targets.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, fDisplay.HelperWindow(), property, XCB_ATOM_ATOM,
+                        32, uint32_t(targets.size()), targets.data());
     xcb_timestamp_t time = fDisplay.LastUserTime();
-    xcb_convert_selection(c, fDisplay.HelperWindow(), x[Atom::CLIPBOARD_MANAGER], x[Atom::SAVE_TARGETS], property,
-                          time ? time : XCB_CURRENT_TIME);
+    xcb_convert_selection(c, fDisplay.HelperWindow(), x[Atom::CLIPBOARD_MANAGER],
+                          x[Atom::SAVE_TARGETS], property, time ? time : XCB_CURRENT_TIME);
     x.Flush();
     // The event thread answers the manager's requests for the data meanwhile.
     const bool answered = fNotified.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {

@@ -11,6 +11,7 @@
 // the text outlives the program.
 #pragma once
 
+#include <xcb/xcb.h>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -18,7 +19,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-#include <xcb/xcb.h>
 
 #include "kit/support/support_defs.h"
 

@@ -1,12 +1,12 @@
 #include "kit/display/x11/x11_connection.h"
 
+#include <xcb/damage.h>
+#include <xcb/shm.h>
+#include <xcb/xinput.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-#include <xcb/damage.h>
-#include <xcb/shm.h>
-#include <xcb/xinput.h>
 
 #include "kit/display/x11/x11_xkb.h"
 
@@ -22,21 +22,28 @@ const char* const kAtomNames[] = {
 
 const char* connection_error_text(int code) {
     switch (code) {
-    case XCB_CONN_ERROR: return "the connection failed";
-    case XCB_CONN_CLOSED_EXT_NOTSUPPORTED: return "an extension is not supported";
-    case XCB_CONN_CLOSED_MEM_INSUFFICIENT: return "out of memory";
-    case XCB_CONN_CLOSED_REQ_LEN_EXCEED: return "a request was too long";
-    case XCB_CONN_CLOSED_PARSE_ERR: return "the display name is not valid";
-    case XCB_CONN_CLOSED_INVALID_SCREEN: return "the display has no such screen";
-    default: return "the connection failed";
+        case XCB_CONN_ERROR:
+            return "the connection failed";
+        case XCB_CONN_CLOSED_EXT_NOTSUPPORTED:
+            return "an extension is not supported";
+        case XCB_CONN_CLOSED_MEM_INSUFFICIENT:
+            return "out of memory";
+        case XCB_CONN_CLOSED_REQ_LEN_EXCEED:
+            return "a request was too long";
+        case XCB_CONN_CLOSED_PARSE_ERR:
+            return "the display name is not valid";
+        case XCB_CONN_CLOSED_INVALID_SCREEN:
+            return "the display has no such screen";
+        default:
+            return "the connection failed";
     }
 }
 
 const char* error_name(int code) {
     static const char* const kNames[] = {
-        "Success", "BadRequest", "BadValue", "BadWindow", "BadPixmap", "BadAtom", "BadCursor",
-        "BadFont", "BadMatch", "BadDrawable", "BadAccess", "BadAlloc", "BadColor", "BadGC",
-        "BadIDChoice", "BadName", "BadLength", "BadImplementation",
+        "Success",   "BadRequest", "BadValue",    "BadWindow",   "BadPixmap", "BadAtom",
+        "BadCursor", "BadFont",    "BadMatch",    "BadDrawable", "BadAccess", "BadAlloc",
+        "BadColor",  "BadGC",      "BadIDChoice", "BadName",     "BadLength", "BadImplementation",
     };
     if (code >= 0 && size_t(code) < sizeof kNames / sizeof kNames[0]) return kNames[code];
     return "extension error";
@@ -46,10 +53,14 @@ const char* error_name(int code) {
 
 const char* atom_name(Atom atom) {
     switch (atom) {
-    case Atom::NULL_: return "NULL";
-    case Atom::TEXT_PLAIN_UTF8: return "text/plain;charset=utf-8";
-    case Atom::TEXT_PLAIN: return "text/plain";
-    default: return kAtomNames[size_t(atom)];
+        case Atom::NULL_:
+            return "NULL";
+        case Atom::TEXT_PLAIN_UTF8:
+            return "text/plain;charset=utf-8";
+        case Atom::TEXT_PLAIN:
+            return "text/plain";
+        default:
+            return kAtomNames[size_t(atom)];
     }
 }
 
@@ -61,11 +72,12 @@ std::unique_ptr<X11Connection> X11Connection::Open(const char* displayName, std:
         if (whyNot) *whyNot = "cannot open the X display: DISPLAY is not set";
         return nullptr;
     }
-    connection->fConnection = xcb_connect(connection->fDisplayName.c_str(), &connection->fScreenNumber);
+    connection->fConnection =
+        xcb_connect(connection->fDisplayName.c_str(), &connection->fScreenNumber);
     if (int code = xcb_connection_has_error(connection->fConnection)) {
         if (whyNot)
-            *whyNot = "cannot open the X display \"" + connection->fDisplayName + "\": " +
-                      connection_error_text(code);
+            *whyNot = "cannot open the X display \"" + connection->fDisplayName +
+                      "\": " + connection_error_text(code);
         return nullptr;
     }
     if (!connection->_Setup(whyNot)) return nullptr;
@@ -98,7 +110,8 @@ bool X11Connection::_Setup(std::string* whyNot) {
         cookies.push_back(xcb_intern_atom(fConnection, 0, uint16_t(strlen(name)), name));
     }
     for (size_t i = 0; i < cookies.size(); ++i) {
-        Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(fConnection, cookies[i], nullptr));
+        Reply<xcb_intern_atom_reply_t> reply(
+            xcb_intern_atom_reply(fConnection, cookies[i], nullptr));
         if (!reply) {
             if (whyNot) *whyNot = "the X display \"" + fDisplayName + "\" does not answer";
             return false;
@@ -122,7 +135,8 @@ bool X11Connection::_Setup(std::string* whyNot) {
     const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(fConnection, &xcb_xkb_id);
     if (xkb && xkb->present) {
         Reply<xcb_xkb_use_extension_reply_t> use(xcb_xkb_use_extension_reply(
-            fConnection, xcb_xkb_use_extension(fConnection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION),
+            fConnection,
+            xcb_xkb_use_extension(fConnection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION),
             nullptr));
         if (use && use->supported) fXkbEventBase = xkb->first_event;
     }
@@ -130,7 +144,9 @@ bool X11Connection::_Setup(std::string* whyNot) {
     if (damage && damage->present) {
         // Every connection that sends its requests must have asked for the version first.
         Reply<xcb_damage_query_version_reply_t> version(xcb_damage_query_version_reply(
-            fConnection, xcb_damage_query_version(fConnection, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
+            fConnection,
+            xcb_damage_query_version(fConnection, XCB_DAMAGE_MAJOR_VERSION,
+                                     XCB_DAMAGE_MINOR_VERSION),
             nullptr));
         if (version && version->major_version >= 1) fDamageEventBase = damage->first_event;
     }
@@ -141,10 +157,12 @@ bool X11Connection::_Setup(std::string* whyNot) {
 
 bool X11Connection::FormatOfVisual(xcb_visualid_t visual, VisualChoice* out) const {
     const xcb_setup_t* setup = xcb_get_setup(fConnection);
-    for (auto depths = xcb_screen_allowed_depths_iterator(fScreen); depths.rem; xcb_depth_next(&depths)) {
+    for (auto depths = xcb_screen_allowed_depths_iterator(fScreen); depths.rem;
+         xcb_depth_next(&depths)) {
         for (auto v = xcb_depth_visuals_iterator(depths.data); v.rem; xcb_visualtype_next(&v)) {
             if (v.data->visual_id != visual) continue;
-            if (v.data->_class != XCB_VISUAL_CLASS_TRUE_COLOR && v.data->_class != XCB_VISUAL_CLASS_DIRECT_COLOR)
+            if (v.data->_class != XCB_VISUAL_CLASS_TRUE_COLOR &&
+                v.data->_class != XCB_VISUAL_CLASS_DIRECT_COLOR)
                 return false;
             out->id = visual;
             out->depth = depths.data->depth;
@@ -171,12 +189,13 @@ bool X11Connection::FormatOfVisual(xcb_visualid_t visual, VisualChoice* out) con
 void X11Connection::_FindVisuals() {
     FormatOfVisual(fScreen->root_visual, &fRootVisual);
     fRootVisual.format.alphaMask = 0;  // the root has no alpha, whatever its depth says
-    for (auto depths = xcb_screen_allowed_depths_iterator(fScreen); depths.rem; xcb_depth_next(&depths)) {
+    for (auto depths = xcb_screen_allowed_depths_iterator(fScreen); depths.rem;
+         xcb_depth_next(&depths)) {
         if (depths.data->depth != 32) continue;
         for (auto v = xcb_depth_visuals_iterator(depths.data); v.rem; xcb_visualtype_next(&v)) {
             VisualChoice choice;
-            if (v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && FormatOfVisual(v.data->visual_id, &choice) &&
-                choice.format.alphaMask) {
+            if (v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR &&
+                FormatOfVisual(v.data->visual_id, &choice) && choice.format.alphaMask) {
                 fArgbVisual = choice;
                 return;
             }
@@ -191,7 +210,8 @@ void X11Connection::Sync() {
 void X11Connection::ReportQueuedErrors() {
     if (!fRequestsOnly) return;
     while (xcb_generic_event_t* event = xcb_poll_for_queued_event(fConnection)) {
-        if ((event->response_type & ~0x80) == 0) Report(reinterpret_cast<xcb_generic_error_t*>(event), nullptr);
+        if ((event->response_type & ~0x80) == 0)
+            Report(reinterpret_cast<xcb_generic_error_t*>(event), nullptr);
         free(event);
     }
 }

@@ -8,6 +8,7 @@
 // crashes. XCB itself is thread-safe, so any thread may send requests on the connection.
 #pragma once
 
+#include <xcb/xcb.h>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -15,7 +16,6 @@
 #include <set>
 #include <string>
 #include <tuple>
-#include <xcb/xcb.h>
 
 #include "kit/display/x11/x11_atoms.h"
 #include "kit/display/x11/x11_pixel_format.h"

@@ -1,16 +1,16 @@
 #include "kit/display/x11/x11_display.h"
 
+#include <poll.h>
+#include <unistd.h>
+#include <xcb/damage.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xinput.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <poll.h>
-#include <unistd.h>
 #include <vector>
-#include <xcb/damage.h>
-#include <xcb/xcb_keysyms.h>
-#include <xcb/xinput.h>
 
 #include "kit/app/clipboard_backend.h"
 #include "kit/app/message.h"
@@ -59,42 +59,60 @@ RawEventMask raw_events(bool motion) {
     RawEventMask raw{};
     raw.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
     raw.head.mask_len = 1;
-    raw.bits = XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE |
-               XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE;
+    raw.bits = XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
+               XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS |
+               XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE;
     if (motion) raw.bits |= XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
     return raw;
 }
 
 xcb_window_t window_of(xcb_generic_event_t* event) {
     switch (event->response_type & ~0x80) {
-    case XCB_EXPOSE: return reinterpret_cast<xcb_expose_event_t*>(event)->window;
-    case XCB_CONFIGURE_NOTIFY: return reinterpret_cast<xcb_configure_notify_event_t*>(event)->window;
-    case XCB_MAP_NOTIFY: return reinterpret_cast<xcb_map_notify_event_t*>(event)->window;
-    case XCB_UNMAP_NOTIFY: return reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window;
-    case XCB_REPARENT_NOTIFY: return reinterpret_cast<xcb_reparent_notify_event_t*>(event)->window;
-    case XCB_DESTROY_NOTIFY: return reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window;
-    case XCB_BUTTON_PRESS:
-    case XCB_BUTTON_RELEASE: return reinterpret_cast<xcb_button_press_event_t*>(event)->event;
-    case XCB_MOTION_NOTIFY: return reinterpret_cast<xcb_motion_notify_event_t*>(event)->event;
-    case XCB_ENTER_NOTIFY:
-    case XCB_LEAVE_NOTIFY: return reinterpret_cast<xcb_enter_notify_event_t*>(event)->event;
-    case XCB_KEY_PRESS:
-    case XCB_KEY_RELEASE: return reinterpret_cast<xcb_key_press_event_t*>(event)->event;
-    case XCB_FOCUS_IN:
-    case XCB_FOCUS_OUT: return reinterpret_cast<xcb_focus_in_event_t*>(event)->event;
-    case XCB_CLIENT_MESSAGE: return reinterpret_cast<xcb_client_message_event_t*>(event)->window;
-    case XCB_PROPERTY_NOTIFY: return reinterpret_cast<xcb_property_notify_event_t*>(event)->window;
-    default: return XCB_WINDOW_NONE;
+        case XCB_EXPOSE:
+            return reinterpret_cast<xcb_expose_event_t*>(event)->window;
+        case XCB_CONFIGURE_NOTIFY:
+            return reinterpret_cast<xcb_configure_notify_event_t*>(event)->window;
+        case XCB_MAP_NOTIFY:
+            return reinterpret_cast<xcb_map_notify_event_t*>(event)->window;
+        case XCB_UNMAP_NOTIFY:
+            return reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window;
+        case XCB_REPARENT_NOTIFY:
+            return reinterpret_cast<xcb_reparent_notify_event_t*>(event)->window;
+        case XCB_DESTROY_NOTIFY:
+            return reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window;
+        case XCB_BUTTON_PRESS:
+        case XCB_BUTTON_RELEASE:
+            return reinterpret_cast<xcb_button_press_event_t*>(event)->event;
+        case XCB_MOTION_NOTIFY:
+            return reinterpret_cast<xcb_motion_notify_event_t*>(event)->event;
+        case XCB_ENTER_NOTIFY:
+        case XCB_LEAVE_NOTIFY:
+            return reinterpret_cast<xcb_enter_notify_event_t*>(event)->event;
+        case XCB_KEY_PRESS:
+        case XCB_KEY_RELEASE:
+            return reinterpret_cast<xcb_key_press_event_t*>(event)->event;
+        case XCB_FOCUS_IN:
+        case XCB_FOCUS_OUT:
+            return reinterpret_cast<xcb_focus_in_event_t*>(event)->event;
+        case XCB_CLIENT_MESSAGE:
+            return reinterpret_cast<xcb_client_message_event_t*>(event)->window;
+        case XCB_PROPERTY_NOTIFY:
+            return reinterpret_cast<xcb_property_notify_event_t*>(event)->window;
+        default:
+            return XCB_WINDOW_NONE;
     }
 }
 
 xcb_timestamp_t time_of(xcb_generic_event_t* event) {
     switch (event->response_type & ~0x80) {
-    case XCB_BUTTON_PRESS:
-    case XCB_BUTTON_RELEASE: return reinterpret_cast<xcb_button_press_event_t*>(event)->time;
-    case XCB_KEY_PRESS:
-    case XCB_KEY_RELEASE: return reinterpret_cast<xcb_key_press_event_t*>(event)->time;
-    default: return 0;
+        case XCB_BUTTON_PRESS:
+        case XCB_BUTTON_RELEASE:
+            return reinterpret_cast<xcb_button_press_event_t*>(event)->time;
+        case XCB_KEY_PRESS:
+        case XCB_KEY_RELEASE:
+            return reinterpret_cast<xcb_key_press_event_t*>(event)->time;
+        default:
+            return 0;
     }
 }
 
@@ -104,14 +122,17 @@ std::unique_ptr<X11Display> X11Display::Open(const char* displayName, std::strin
     std::unique_ptr<X11Connection> connection = X11Connection::Open(displayName, whyNot);
     if (!connection) return nullptr;
     std::string ignored;
-    std::unique_ptr<X11Connection> roundTrips = X11Connection::Open(connection->DisplayName().c_str(), &ignored);
+    std::unique_ptr<X11Connection> roundTrips =
+        X11Connection::Open(connection->DisplayName().c_str(), &ignored);
     if (roundTrips) roundTrips->MarkRequestsOnly();
-    std::unique_ptr<X11Display> display(new X11Display(std::move(connection), std::move(roundTrips)));
+    std::unique_ptr<X11Display> display(
+        new X11Display(std::move(connection), std::move(roundTrips)));
     if (!display->_Start(whyNot)) return nullptr;
     return display;
 }
 
-X11Display::X11Display(std::unique_ptr<X11Connection> connection, std::unique_ptr<X11Connection> roundTrips)
+X11Display::X11Display(std::unique_ptr<X11Connection> connection,
+                       std::unique_ptr<X11Connection> roundTrips)
     : fConnection(std::move(connection)),
       fOwnRoundTrips(std::move(roundTrips)),
       fRoundTrips(fOwnRoundTrips ? fOwnRoundTrips.get() : fConnection.get()),
@@ -122,11 +143,12 @@ bool X11Display::_Start(std::string* whyNot) {
     fHelper = xcb_generate_id(c);
     const uint32_t values[] = {1, XCB_EVENT_MASK_PROPERTY_CHANGE};
     if (!fConnection->Check(
-            xcb_create_window_checked(c, XCB_COPY_FROM_PARENT, fHelper, fConnection->Root(), -1, -1, 1, 1, 0,
-                                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+            xcb_create_window_checked(c, XCB_COPY_FROM_PARENT, fHelper, fConnection->Root(), -1, -1,
+                                      1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
                                       XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values),
             "creating the display's helper window")) {
-        if (whyNot) *whyNot = "the X display \"" + fConnection->DisplayName() + "\" refused a window";
+        if (whyNot)
+            *whyNot = "the X display \"" + fConnection->DisplayName() + "\" refused a window";
         return false;
     }
     std::string tray = "_NET_SYSTEM_TRAY_S" + std::to_string(fConnection->ScreenNumber());
@@ -163,7 +185,9 @@ void X11Display::_SelectRootEvents() {
     const uint32_t mask = root_events(false);
     xcb_change_window_attributes(c, fConnection->Root(), XCB_CW_EVENT_MASK, &mask);
     if (!fConnection->XInputOpcode()) {
-        fprintf(stderr, "X11: the server has no XInput 2; pointer events reach only the program's own windows\n");
+        fprintf(stderr,
+                "X11: the server has no XInput 2; pointer events reach only the program's own "
+                "windows\n");
         return;
     }
     RawEventMask raw = raw_events(false);
@@ -180,9 +204,10 @@ void X11Display::_TrackModifiers() {
     details.affectState = details.stateDetails =
         XCB_XKB_STATE_PART_MODIFIER_STATE | XCB_XKB_STATE_PART_MODIFIER_BASE |
         XCB_XKB_STATE_PART_MODIFIER_LATCH | XCB_XKB_STATE_PART_MODIFIER_LOCK;
-    if (!fConnection->Check(xcb_xkb_select_events_aux_checked(c, XCB_XKB_ID_USE_CORE_KBD,
-                                                              XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0, 0, 0, &details),
-                            "selecting keyboard state events"))
+    if (!fConnection->Check(
+            xcb_xkb_select_events_aux_checked(
+                c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0, 0, 0, &details),
+            "selecting keyboard state events"))
         return;
     Reply<xcb_xkb_get_state_reply_t> reply(
         xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr));
@@ -195,9 +220,9 @@ void X11Display::_TrackDamage() {
     if (!fConnection->DamageEventBase() || !fRoundTrips->DamageEventBase()) return;
     xcb_connection_t* c = fConnection->Raw();
     const xcb_damage_damage_t damage = xcb_generate_id(c);
-    if (!fConnection->Check(
-            xcb_damage_create_checked(c, damage, fConnection->Root(), XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY),
-            "watching the screen for changes"))
+    if (!fConnection->Check(xcb_damage_create_checked(c, damage, fConnection->Root(),
+                                                      XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY),
+                            "watching the screen for changes"))
         return;
     fDamage = damage;
     fReader.TrackDamage(damage);
@@ -309,18 +334,18 @@ void X11Display::NoteUserTime(xcb_timestamp_t time) {
     xcb_timestamp_t last = fLastUserTime.load(std::memory_order_relaxed);
     // Server time wraps after 49 days; a later time is one less than half the range ahead.
     while ((last == 0 || int32_t(time - last) > 0) &&
-           !fLastUserTime.compare_exchange_weak(last, time, std::memory_order_relaxed)) {
-    }
+           !fLastUserTime.compare_exchange_weak(last, time, std::memory_order_relaxed)) {}
 }
 
 xcb_timestamp_t X11Display::ServerTime() {
     xcb_connection_t* c = fConnection->Raw();
     std::unique_lock<std::mutex> lock(fTimeLock);
     const uint64_t serial = fTimeSerial;
-    xcb_change_property(c, XCB_PROP_MODE_APPEND, fHelper, (*fConnection)[Atom::_KIT_TIME], XCB_ATOM_STRING,
-                        8, 0, nullptr);
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, fHelper, (*fConnection)[Atom::_KIT_TIME],
+                        XCB_ATOM_STRING, 8, 0, nullptr);
     fConnection->Flush();
-    fTimeChanged.wait_for(lock, std::chrono::seconds(1), [&] { return fTimeSerial != serial || Lost(); });
+    fTimeChanged.wait_for(lock, std::chrono::seconds(1),
+                          [&] { return fTimeSerial != serial || Lost(); });
     return fTimeSerial != serial ? fServerTime : XCB_CURRENT_TIME;
 }
 
@@ -329,9 +354,11 @@ bool X11Display::WindowManagerRuns() {
     auto check_of = [&](xcb_window_t window) -> xcb_window_t {
         Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
             c,
-            xcb_get_property(c, 0, window, (*fConnection)[Atom::_NET_SUPPORTING_WM_CHECK], XCB_ATOM_WINDOW, 0, 1),
+            xcb_get_property(c, 0, window, (*fConnection)[Atom::_NET_SUPPORTING_WM_CHECK],
+                             XCB_ATOM_WINDOW, 0, 1),
             nullptr));
-        if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) return 0;
+        if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+            return 0;
         return *static_cast<xcb_window_t*>(xcb_get_property_value(reply.get()));
     };
     xcb_window_t check = check_of(fConnection->Root());
@@ -342,8 +369,8 @@ int64 X11Display::CurrentDesktop() {
     xcb_connection_t* c = fConnection->Raw();
     Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         c,
-        xcb_get_property(c, 0, fConnection->Root(), (*fConnection)[Atom::_NET_CURRENT_DESKTOP], XCB_ATOM_CARDINAL,
-                         0, 1),
+        xcb_get_property(c, 0, fConnection->Root(), (*fConnection)[Atom::_NET_CURRENT_DESKTOP],
+                         XCB_ATOM_CARDINAL, 0, 1),
         nullptr));
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) return -1;
     return *static_cast<uint32_t*>(xcb_get_property_value(reply.get()));
@@ -361,7 +388,8 @@ xcb_visualid_t X11Display::TrayVisual(xcb_window_t manager) {
     xcb_connection_t* c = fConnection->Raw();
     Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         c,
-        xcb_get_property(c, 0, manager, (*fConnection)[Atom::_NET_SYSTEM_TRAY_VISUAL], XCB_ATOM_VISUALID, 0, 1),
+        xcb_get_property(c, 0, manager, (*fConnection)[Atom::_NET_SYSTEM_TRAY_VISUAL],
+                         XCB_ATOM_VISUALID, 0, 1),
         nullptr));
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) return 0;
     return *static_cast<xcb_visualid_t*>(xcb_get_property_value(reply.get()));
@@ -412,7 +440,8 @@ void X11Display::_WakeEventThread() {
     wake.format = 32;
     wake.window = fHelper;
     wake.type = (*fConnection)[Atom::_KIT_WAKE];
-    xcb_send_event(fConnection->Raw(), 0, fHelper, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&wake));
+    xcb_send_event(fConnection->Raw(), 0, fHelper, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&wake));
     fConnection->Flush();
 }
 
@@ -428,8 +457,10 @@ void X11Display::Post(const std::shared_ptr<WindowEventPort>& port, BMessage* ev
         delete event;
         return;
     }
-    if (std::this_thread::get_id() == fEventThreadId) fOutbox.emplace_back(port, event);
-    else port->Deliver(event);
+    if (std::this_thread::get_id() == fEventThreadId)
+        fOutbox.emplace_back(port, event);
+    else
+        port->Deliver(event);
 }
 
 void X11Display::_DeliverOutbox() {
@@ -502,7 +533,8 @@ xcb_generic_event_t* X11Display::_NextEvent() {
 
 void X11Display::_PointerMoved() {
     std::lock_guard<std::mutex> lock(fPointerLock);
-    if (fPointerReset.load() || std::chrono::steady_clock::now() - fLastPointerSent >= kPointerFrame)
+    if (fPointerReset.load() ||
+        std::chrono::steady_clock::now() - fLastPointerSent >= kPointerFrame)
         _SendPointer();
     else
         fPointerHeld = true;
@@ -553,7 +585,8 @@ void X11Display::_PointerMovedTo(PointerPlace place) {
 
 void X11Display::_SendHeldPointerWhenDue() {
     std::lock_guard<std::mutex> lock(fPointerLock);
-    if (fPointerHeld && std::chrono::steady_clock::now() >= fLastPointerSent + kHeldPointerDelay) _SendPointer();
+    if (fPointerHeld && std::chrono::steady_clock::now() >= fLastPointerSent + kHeldPointerDelay)
+        _SendPointer();
 }
 
 void X11Display::FreshPointerWanted() {
@@ -599,7 +632,8 @@ void X11Display::_SendPointer(std::optional<PointerPlace> known) {
         place = known ? known : _AskPointer();
         if (place) {
             fPointerKnownAt = fLastPointerSent;
-            changed = place->x != fLastPointerX || place->y != fLastPointerY || place->state != fLastPointerState;
+            changed = place->x != fLastPointerX || place->y != fLastPointerY ||
+                      place->state != fLastPointerState;
             fLastPointerX = place->x;
             fLastPointerY = place->y;
             fLastPointerState = place->state;
@@ -637,19 +671,22 @@ void X11Display::_Dispatch(xcb_generic_event_t* event) {
     }
     if (fConnection->XkbEventBase() && type == fConnection->XkbEventBase()) {
         auto* state = reinterpret_cast<xcb_xkb_state_notify_event_t*>(event);
-        if (state->xkbType == XCB_XKB_STATE_NOTIFY) fModifierState.store(state->mods, std::memory_order_relaxed);
+        if (state->xkbType == XCB_XKB_STATE_NOTIFY)
+            fModifierState.store(state->mods, std::memory_order_relaxed);
         return;
     }
     if (xcb_timestamp_t time = time_of(event)) NoteUserTime(time);
 
     xcb_window_t window = window_of(event);
-    if (type == XCB_SELECTION_REQUEST || type == XCB_SELECTION_CLEAR || type == XCB_SELECTION_NOTIFY) {
+    if (type == XCB_SELECTION_REQUEST || type == XCB_SELECTION_CLEAR ||
+        type == XCB_SELECTION_NOTIFY) {
         fClipboard->OnEvent(event);
         return;
     }
     if (window == fHelper) {
         if (type == XCB_CLIENT_MESSAGE &&
-            reinterpret_cast<xcb_client_message_event_t*>(event)->type == (*fConnection)[Atom::_KIT_WAKE]) {
+            reinterpret_cast<xcb_client_message_event_t*>(event)->type ==
+                (*fConnection)[Atom::_KIT_WAKE]) {
             fPointerMoved = true;  // a window began to want the pointer, or one wants a fresh event
             return;
         }
@@ -670,12 +707,15 @@ void X11Display::_Dispatch(xcb_generic_event_t* event) {
         _RootEvent(event);
         return;
     }
-    if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE || type == XCB_BUTTON_PRESS || type == XCB_BUTTON_RELEASE)
-        _SendPointerBeforeInput(reinterpret_cast<xcb_key_press_event_t*>(event));  // buttons: the same layout
+    if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE || type == XCB_BUTTON_PRESS ||
+        type == XCB_BUTTON_RELEASE)
+        _SendPointerBeforeInput(
+            reinterpret_cast<xcb_key_press_event_t*>(event));  // buttons: the same layout
     std::lock_guard<std::recursive_mutex> lock(fWindowsLock);
     if (X11Window* target = _Find(window)) {
         target->OnEvent(event);
-    } else if (type == XCB_CONFIGURE_NOTIFY || type == XCB_REPARENT_NOTIFY || type == XCB_DESTROY_NOTIFY) {
+    } else if (type == XCB_CONFIGURE_NOTIFY || type == XCB_REPARENT_NOTIFY ||
+               type == XCB_DESTROY_NOTIFY) {
         // Another client's window: a tray's, above a docked window.
         for (auto& [id, native] : fWindows) native->OnAncestorEvent(event);
     }
@@ -698,7 +738,8 @@ void X11Display::_RootEvent(xcb_generic_event_t* event) {
     }
     if (type == XCB_CLIENT_MESSAGE) {
         auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
-        if (message->type == (*fConnection)[Atom::MANAGER] && message->data.data32[1] == fTraySelection) {
+        if (message->type == (*fConnection)[Atom::MANAGER] &&
+            message->data.data32[1] == fTraySelection) {
             std::lock_guard<std::recursive_mutex> lock(fWindowsLock);
             // Docking again may make a window anew with the new tray's visual, which registers
             // it under a new id: the map changes under the loop, so the loop goes over a copy.
@@ -712,30 +753,30 @@ void X11Display::_RootEvent(xcb_generic_event_t* event) {
 void X11Display::_DispatchGeneric(xcb_ge_generic_event_t* event) {
     if (event->extension != fConnection->XInputOpcode()) return;
     switch (event->event_type) {
-    case XCB_INPUT_RAW_MOTION:
-        fRawMotionInBatch = fPointerMoved = true;
-        break;
-    case XCB_INPUT_RAW_BUTTON_PRESS: {
-        auto* raw = reinterpret_cast<xcb_input_raw_button_press_event_t*>(event);
-        NoteUserTime(raw->time);
-        _RawButtonPress(uint8_t(raw->detail), raw->time);
-        fPointerMoved = true;  // the buttons changed
-        break;
-    }
-    case XCB_INPUT_RAW_BUTTON_RELEASE: {
-        auto* raw = reinterpret_cast<xcb_input_raw_button_release_event_t*>(event);
-        NoteUserTime(raw->time);
-        fPointerMoved = true;
-        break;
-    }
-    case XCB_INPUT_RAW_KEY_PRESS:
-    case XCB_INPUT_RAW_KEY_RELEASE: {
-        auto* raw = reinterpret_cast<xcb_input_raw_key_press_event_t*>(event);
-        NoteUserTime(raw->time);
-        break;
-    }
-    default:
-        break;
+        case XCB_INPUT_RAW_MOTION:
+            fRawMotionInBatch = fPointerMoved = true;
+            break;
+        case XCB_INPUT_RAW_BUTTON_PRESS: {
+            auto* raw = reinterpret_cast<xcb_input_raw_button_press_event_t*>(event);
+            NoteUserTime(raw->time);
+            _RawButtonPress(uint8_t(raw->detail), raw->time);
+            fPointerMoved = true;  // the buttons changed
+            break;
+        }
+        case XCB_INPUT_RAW_BUTTON_RELEASE: {
+            auto* raw = reinterpret_cast<xcb_input_raw_button_release_event_t*>(event);
+            NoteUserTime(raw->time);
+            fPointerMoved = true;
+            break;
+        }
+        case XCB_INPUT_RAW_KEY_PRESS:
+        case XCB_INPUT_RAW_KEY_RELEASE: {
+            auto* raw = reinterpret_cast<xcb_input_raw_key_press_event_t*>(event);
+            NoteUserTime(raw->time);
+            break;
+        }
+        default:
+            break;
     }
 }
 
@@ -774,7 +815,8 @@ void X11Display::_ConnectionLost() {
     // display's destructor, which that exit skips, would have done.
     static X11Display* lost = this;
     Display::ConnectionLost([] {
-        if (lost->fEventThread.joinable() && lost->fEventThread.get_id() != std::this_thread::get_id())
+        if (lost->fEventThread.joinable() &&
+            lost->fEventThread.get_id() != std::this_thread::get_id())
             lost->fEventThread.join();
     });
 }

@@ -19,6 +19,7 @@
 // whose own events tell), and before it reports a press.
 #pragma once
 
+#include <xcb/xcb.h>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -30,7 +31,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-#include <xcb/xcb.h>
 
 #include "kit/display/display.h"
 #include "kit/display/x11/x11_connection.h"
@@ -106,7 +106,8 @@ public:
     bool Lost() const { return fLost.load(); }
 
 private:
-    X11Display(std::unique_ptr<X11Connection> connection, std::unique_ptr<X11Connection> roundTrips);
+    X11Display(std::unique_ptr<X11Connection> connection,
+               std::unique_ptr<X11Connection> roundTrips);
     bool _Start(std::string* whyNot);
     void _SelectRootEvents();
     void _LoadKeyboard();
@@ -129,12 +130,13 @@ private:
     ScreenReader fReader;
     std::unique_ptr<X11Clipboard> fClipboard;
     xcb_window_t fHelper = 0;
-    uint32_t fDamage = 0;  // DAMAGE on the root window, for the screen reader
+    uint32_t fDamage = 0;           // DAMAGE on the root window, for the screen reader
     xcb_atom_t fTraySelection = 0;  // _NET_SYSTEM_TRAY_S<screen>
 
     std::thread fEventThread;
     std::atomic<std::thread::id> fEventThreadId{};
-    std::vector<std::pair<std::shared_ptr<WindowEventPort>, BMessage*>> fOutbox;  // event thread only
+    std::vector<std::pair<std::shared_ptr<WindowEventPort>, BMessage*>>
+        fOutbox;  // event thread only
     void _DeliverOutbox();
     std::atomic<bool> fStopping{false};
     std::atomic<bool> fLost{false};
@@ -145,11 +147,11 @@ private:
     std::recursive_mutex fWindowsLock;
     std::map<xcb_window_t, X11Window*> fWindows;
     std::atomic<int> fPointerWanted{0};  // shown windows that want the pointer anywhere
-    std::mutex fPointerWishLock;          // keeps the raw motion selected in step with it
+    std::mutex fPointerWishLock;         // keeps the raw motion selected in step with it
 
     std::atomic<bool> fPointerReset{false};
     void _WakeEventThread();
-    bool fPointerMoved = false;       // event thread only: raw motion seen in this batch
+    bool fPointerMoved = false;  // event thread only: raw motion seen in this batch
     // The bare desktop (the pointer over the root window itself) needs no checking (see
     // _PointerWatched). Event thread only.
     bool fOnBareRoot = false;         // where the last query found the pointer
@@ -177,13 +179,15 @@ private:
     };
     bool _PointerWatched() const;  // event thread, fPointerLock held
     void _PointerMoved();
-    void _PointerMovedTo(PointerPlace place);  // event thread, fPointerLock held
+    void _PointerMovedTo(PointerPlace place);   // event thread, fPointerLock held
     std::optional<PointerPlace> _AskPointer();  // event thread: one QueryPointer
-    void _CheckPointerWhenDue();            // event thread
-    void _SendPointer(std::optional<PointerPlace> known = std::nullopt);  // event thread, fPointerLock held
-    void _SendPointerBeforeInput(const xcb_key_press_event_t* input);     // event thread
-    void _SendHeldPointerWhenDue();         // event thread
-    xcb_generic_event_t* _NextEvent();      // event thread; null when a held event is due or the connection failed
+    void _CheckPointerWhenDue();                // event thread
+    void _SendPointer(
+        std::optional<PointerPlace> known = std::nullopt);  // event thread, fPointerLock held
+    void _SendPointerBeforeInput(const xcb_key_press_event_t* input);  // event thread
+    void _SendHeldPointerWhenDue();                                    // event thread
+    xcb_generic_event_t*
+    _NextEvent();  // event thread; null when a held event is due or the connection failed
 
     // Keyboard: keysyms and which modifiers are Alt and Super; replaced on MappingNotify.
     std::mutex fKeyboardLock;
@@ -201,6 +205,7 @@ private:
     uint64_t fTimeSerial = 0;
 
     friend class X11Window;
+
 public:
     // The keysym of a key event (event thread).
     uint32_t KeysymOf(uint8_t keycode, uint16_t state);

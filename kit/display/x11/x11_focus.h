@@ -18,11 +18,20 @@ namespace kit::x11 {
 
 // X's NotifyMode and NotifyDetail values.
 enum : uint8_t {
-    kNotifyNormal = 0, kNotifyGrab = 1, kNotifyUngrab = 2, kNotifyWhileGrabbed = 3,
+    kNotifyNormal = 0,
+    kNotifyGrab = 1,
+    kNotifyUngrab = 2,
+    kNotifyWhileGrabbed = 3,
 };
 enum : uint8_t {
-    kNotifyAncestor = 0, kNotifyVirtual = 1, kNotifyInferior = 2, kNotifyNonlinear = 3,
-    kNotifyNonlinearVirtual = 4, kNotifyPointer = 5, kNotifyPointerRoot = 6, kNotifyDetailNone = 7,
+    kNotifyAncestor = 0,
+    kNotifyVirtual = 1,
+    kNotifyInferior = 2,
+    kNotifyNonlinear = 3,
+    kNotifyNonlinearVirtual = 4,
+    kNotifyPointer = 5,
+    kNotifyPointerRoot = 6,
+    kNotifyDetailNone = 7,
 };
 
 // Whether a FocusIn or FocusOut on a top-level window changes its activation.

@@ -32,10 +32,14 @@ void append_utf8(std::string* out, uint32_t c) {
 
 uint32 kit_button(uint8_t button) {
     switch (button) {
-    case 1: return B_PRIMARY_MOUSE_BUTTON;
-    case 2: return B_TERTIARY_MOUSE_BUTTON;
-    case 3: return B_SECONDARY_MOUSE_BUTTON;
-    default: return 0;
+        case 1:
+            return B_PRIMARY_MOUSE_BUTTON;
+        case 2:
+            return B_TERTIARY_MOUSE_BUTTON;
+        case 3:
+            return B_SECONDARY_MOUSE_BUTTON;
+        default:
+            return 0;
     }
 }
 
@@ -63,15 +67,26 @@ ModifierLayout modifier_layout(const uint32_t* const keysymsOfMod[8], const int 
         const uint16_t bit = uint16_t(1u << index);
         for (int i = 0; i < countOfMod[index]; ++i) {
             switch (keysymsOfMod[index][i]) {
-            case keysym::kAltL: case keysym::kAltR: case keysym::kMetaL: case keysym::kMetaR:
-                layout.alt |= bit;
-                break;
-            case keysym::kSuperL: case keysym::kSuperR: case keysym::kHyperL: case keysym::kHyperR:
-                layout.super |= bit;
-                break;
-            case keysym::kNumLock: layout.numLock |= bit; break;
-            case keysym::kScrollLock: layout.scrollLock |= bit; break;
-            default: break;
+                case keysym::kAltL:
+                case keysym::kAltR:
+                case keysym::kMetaL:
+                case keysym::kMetaR:
+                    layout.alt |= bit;
+                    break;
+                case keysym::kSuperL:
+                case keysym::kSuperR:
+                case keysym::kHyperL:
+                case keysym::kHyperR:
+                    layout.super |= bit;
+                    break;
+                case keysym::kNumLock:
+                    layout.numLock |= bit;
+                    break;
+                case keysym::kScrollLock:
+                    layout.scrollLock |= bit;
+                    break;
+                default:
+                    break;
             }
         }
     }
@@ -95,45 +110,84 @@ uint32 kit_modifiers(uint16_t state, const ModifierLayout& layout) {
 
 uint32 kit_sided_modifier(uint32_t sym) {
     switch (sym) {
-    case keysym::kShiftL: return B_LEFT_SHIFT_KEY;
-    case keysym::kShiftR: return B_RIGHT_SHIFT_KEY;
-    case keysym::kControlL: return B_LEFT_CONTROL_KEY;
-    case keysym::kControlR: return B_RIGHT_CONTROL_KEY;
-    case keysym::kAltL: case keysym::kMetaL: return B_LEFT_COMMAND_KEY;
-    case keysym::kAltR: case keysym::kMetaR: return B_RIGHT_COMMAND_KEY;
-    case keysym::kSuperL: return B_LEFT_OPTION_KEY;
-    case keysym::kSuperR: return B_RIGHT_OPTION_KEY;
-    default: return 0;
+        case keysym::kShiftL:
+            return B_LEFT_SHIFT_KEY;
+        case keysym::kShiftR:
+            return B_RIGHT_SHIFT_KEY;
+        case keysym::kControlL:
+            return B_LEFT_CONTROL_KEY;
+        case keysym::kControlR:
+            return B_RIGHT_CONTROL_KEY;
+        case keysym::kAltL:
+        case keysym::kMetaL:
+            return B_LEFT_COMMAND_KEY;
+        case keysym::kAltR:
+        case keysym::kMetaR:
+            return B_RIGHT_COMMAND_KEY;
+        case keysym::kSuperL:
+            return B_LEFT_OPTION_KEY;
+        case keysym::kSuperR:
+            return B_RIGHT_OPTION_KEY;
+        default:
+            return 0;
     }
 }
 
 std::string kit_key_bytes(uint32_t sym) {
     std::string bytes;
-    auto control = [&](uint8 byte) { bytes.push_back(char(byte)); return bytes; };
+    auto control = [&](uint8 byte) {
+        bytes.push_back(char(byte));
+        return bytes;
+    };
     switch (sym) {
-    case keysym::kTab: case keysym::kIsoLeftTab: return control(B_TAB);
-    case keysym::kReturn: case keysym::kKpEnter: return control(B_ENTER);
-    case keysym::kEscape: return control(B_ESCAPE);
-    case keysym::kLeft: case keysym::kKpLeft: return control(B_LEFT_ARROW);
-    case keysym::kRight: case keysym::kKpRight: return control(B_RIGHT_ARROW);
-    case keysym::kUp: case keysym::kKpUp: return control(B_UP_ARROW);
-    case keysym::kDown: case keysym::kKpDown: return control(B_DOWN_ARROW);
-    case keysym::kBackSpace: return control(B_BACKSPACE);
-    case keysym::kDelete: return control(B_DELETE);
-    case keysym::kHome: return control(B_HOME);
-    case keysym::kEnd: return control(B_END);
-    case keysym::kPageUp: return control(B_PAGE_UP);
-    case keysym::kPageDown: return control(B_PAGE_DOWN);
-    case keysym::kInsert: return control(B_INSERT);
-    default: break;
+        case keysym::kTab:
+        case keysym::kIsoLeftTab:
+            return control(B_TAB);
+        case keysym::kReturn:
+        case keysym::kKpEnter:
+            return control(B_ENTER);
+        case keysym::kEscape:
+            return control(B_ESCAPE);
+        case keysym::kLeft:
+        case keysym::kKpLeft:
+            return control(B_LEFT_ARROW);
+        case keysym::kRight:
+        case keysym::kKpRight:
+            return control(B_RIGHT_ARROW);
+        case keysym::kUp:
+        case keysym::kKpUp:
+            return control(B_UP_ARROW);
+        case keysym::kDown:
+        case keysym::kKpDown:
+            return control(B_DOWN_ARROW);
+        case keysym::kBackSpace:
+            return control(B_BACKSPACE);
+        case keysym::kDelete:
+            return control(B_DELETE);
+        case keysym::kHome:
+            return control(B_HOME);
+        case keysym::kEnd:
+            return control(B_END);
+        case keysym::kPageUp:
+            return control(B_PAGE_UP);
+        case keysym::kPageDown:
+            return control(B_PAGE_DOWN);
+        case keysym::kInsert:
+            return control(B_INSERT);
+        default:
+            break;
     }
     if (sym >= keysym::kF1 && sym <= keysym::kF12) return control(B_FUNCTION_KEY);
     // Latin-1 keysyms are their code points; 0x01000000 + U marks any other code point.
-    if ((sym >= 0x20 && sym <= 0x7e) || (sym >= 0xa0 && sym <= 0xff)) append_utf8(&bytes, sym);
-    else if (sym >= 0x01000100 && sym <= 0x0110ffff) append_utf8(&bytes, sym - 0x01000000);
+    if ((sym >= 0x20 && sym <= 0x7e) || (sym >= 0xa0 && sym <= 0xff))
+        append_utf8(&bytes, sym);
+    else if (sym >= 0x01000100 && sym <= 0x0110ffff)
+        append_utf8(&bytes, sym - 0x01000000);
     // Keypad digits and operators type their characters.
-    else if (sym >= 0xffaa && sym <= 0xffb9) append_utf8(&bytes, sym - 0xff80);
-    else if (sym == 0xff80) bytes.push_back(' ');
+    else if (sym >= 0xffaa && sym <= 0xffb9)
+        append_utf8(&bytes, sym - 0xff80);
+    else if (sym == 0xff80)
+        bytes.push_back(' ');
     return bytes;
 }
 

@@ -25,9 +25,9 @@ uint32 kit_buttons_after(uint16_t stateBefore, uint8_t button, bool pressed);
 // Which of the X modifiers Mod1 to Mod5 carry Alt, Super, Num Lock and Scroll Lock on this
 // server, as masks of the X state bits (Mod1Mask...). The usual layout is the default.
 struct ModifierLayout {
-    uint16_t alt = 1 << 3;     // Mod1
-    uint16_t super = 1 << 6;   // Mod4
-    uint16_t numLock = 1 << 4; // Mod2
+    uint16_t alt = 1 << 3;      // Mod1
+    uint16_t super = 1 << 6;    // Mod4
+    uint16_t numLock = 1 << 4;  // Mod2
     uint16_t scrollLock = 0;
 };
 // Finds the layout from the server's modifier mapping: `keysymsOfModifier(index)` gives the

@@ -35,12 +35,15 @@ inline uint32_t to8(uint32_t pixel, const Channel& c) {
 
 inline uint32_t from8(uint32_t value, const Channel& c) {
     if (!c.bits) return 0;
-    uint32_t v = c.bits >= 8 ? (value << (c.bits - 8)) | (value >> (16 - c.bits)) : value >> (8 - c.bits);
+    uint32_t v =
+        c.bits >= 8 ? (value << (c.bits - 8)) | (value >> (16 - c.bits)) : value >> (8 - c.bits);
     return (v << c.shift) & c.mask;
 }
 
-inline uint32_t server_pixel(uint32_t kit, const Channel& r, const Channel& g, const Channel& b, uint32_t alpha) {
-    return from8((kit >> 16) & 0xff, r) | from8((kit >> 8) & 0xff, g) | from8(kit & 0xff, b) | alpha;
+inline uint32_t server_pixel(uint32_t kit, const Channel& r, const Channel& g, const Channel& b,
+                             uint32_t alpha) {
+    return from8((kit >> 16) & 0xff, r) | from8((kit >> 8) & 0xff, g) | from8(kit & 0xff, b) |
+           alpha;
 }
 
 inline uint32_t load(const uint8_t* p, int bytes, bool big) {

@@ -1,9 +1,9 @@
 #include "kit/display/x11/x11_screen_reader.h"
 
+#include <xcb/damage.h>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <xcb/damage.h>
 
 #include "kit/display/x11/x11_connection.h"
 #include "kit/graphics/bitmap.h"
@@ -14,9 +14,11 @@ namespace {
 
 constexpr uint32_t kOpaqueBlack = 0xff000000u;
 
-void fill_black(uint8_t* target, int32 bytesPerRow, int32 left, int32 top, int32 width, int32 height) {
+void fill_black(uint8_t* target, int32 bytesPerRow, int32 left, int32 top, int32 width,
+                int32 height) {
     for (int32 y = 0; y < height; ++y) {
-        uint32_t* row = reinterpret_cast<uint32_t*>(target + size_t(top + y) * size_t(bytesPerRow)) + left;
+        uint32_t* row =
+            reinterpret_cast<uint32_t*>(target + size_t(top + y) * size_t(bytesPerRow)) + left;
         std::fill(row, row + width, kOpaqueBlack);
     }
 }
@@ -35,7 +37,8 @@ status_t ScreenReader::Read(BRect area, BBitmap* into) {
     // What of the area lands in the bitmap, and what of that lies on the screen.
     const int32 width = std::min(wanted.Width(), into->Width());
     const int32 height = std::min(wanted.Height(), into->Height());
-    const clipping_rect landed = {wanted.left, wanted.top, wanted.left + width - 1, wanted.top + height - 1};
+    const clipping_rect landed = {wanted.left, wanted.top, wanted.left + width - 1,
+                                  wanted.top + height - 1};
     const clipping_rect onScreen = {std::max(landed.left, 0), std::max(landed.top, 0),
                                     std::min(landed.right, int32(fConnection.Width()) - 1),
                                     std::min(landed.bottom, int32(fConnection.Height()) - 1)};
@@ -55,8 +58,10 @@ status_t ScreenReader::Read(BRect area, BBitmap* into) {
         for (int32 y = 0; y < onScreen.Height(); ++y) {
             uint32_t* row = reinterpret_cast<uint32_t*>(target + size_t(y) * size_t(bytesPerRow));
             uint32_t* kept = fKept.data() + size_t(y) * rowPixels;
-            if (toTarget) std::copy_n(kept, rowPixels, row);
-            else std::copy_n(row, rowPixels, kept);
+            if (toTarget)
+                std::copy_n(kept, rowPixels, row);
+            else
+                std::copy_n(row, rowPixels, kept);
         }
     };
     const bool again = fDamage && onScreen == fKeptArea;
@@ -70,7 +75,8 @@ status_t ScreenReader::Read(BRect area, BBitmap* into) {
         fDamaged.store(false, std::memory_order_release);
         xcb_damage_subtract(fConnection.Raw(), fDamage, XCB_NONE, XCB_NONE);
     }
-    const bool read = (fUseShm && _ReadShm(onScreen, target, bytesPerRow)) || _ReadPlain(onScreen, target, bytesPerRow);
+    const bool read = (fUseShm && _ReadShm(onScreen, target, bytesPerRow)) ||
+                      _ReadPlain(onScreen, target, bytesPerRow);
     fConnection.ReportQueuedErrors();
     fKeptArea = {0, 0, -1, -1};
     if (read && fDamage) {
@@ -114,19 +120,21 @@ bool ScreenReader::_ReadShm(const clipping_rect& source, uint8_t* target, int32 
     return true;
 }
 
-bool ScreenReader::_ReadPlain(const clipping_rect& source, uint8_t* target, int32 targetBytesPerRow) {
+bool ScreenReader::_ReadPlain(const clipping_rect& source, uint8_t* target,
+                              int32 targetBytesPerRow) {
     const PixelFormat& format = fConnection.RootVisual().format;
     const uint32_t rowBytes = format.BytesPerRow(source.Width());
     // Bands small enough for any server's reply buffer, and for our memory.
-    const int32 rowsPerBand = std::max<int32>(1, int32((4u << 20) / std::max<uint32_t>(rowBytes, 1)));
+    const int32 rowsPerBand =
+        std::max<int32>(1, int32((4u << 20) / std::max<uint32_t>(rowBytes, 1)));
     xcb_connection_t* c = fConnection.Raw();
     for (int32 top = source.top; top <= source.bottom; top += rowsPerBand) {
         const int32 rows = std::min(rowsPerBand, source.bottom - top + 1);
         xcb_generic_error_t* error = nullptr;
         Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
             c,
-            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, fConnection.Root(), int16_t(source.left), int16_t(top),
-                          uint16_t(source.Width()), uint16_t(rows), ~0u),
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, fConnection.Root(), int16_t(source.left),
+                          int16_t(top), uint16_t(source.Width()), uint16_t(rows), ~0u),
             &error));
         if (!reply) {
             fConnection.Report(error, "reading the screen");
@@ -134,10 +142,12 @@ bool ScreenReader::_ReadPlain(const clipping_rect& source, uint8_t* target, int3
             return false;
         }
         const uint8_t* data = xcb_get_image_data(reply.get());
-        if (size_t(xcb_get_image_data_length(reply.get())) < size_t(rowBytes) * size_t(rows)) return false;
+        if (size_t(xcb_get_image_data_length(reply.get())) < size_t(rowBytes) * size_t(rows))
+            return false;
         for (int32 y = 0; y < rows; ++y)
             to_kit_row(format, data + size_t(y) * rowBytes,
-                       reinterpret_cast<uint32_t*>(target + size_t(top - source.top + y) * size_t(targetBytesPerRow)),
+                       reinterpret_cast<uint32_t*>(target + size_t(top - source.top + y) *
+                                                                size_t(targetBytesPerRow)),
                        source.Width());
     }
     return true;

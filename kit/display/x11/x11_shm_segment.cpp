@@ -1,8 +1,8 @@
 #include "kit/display/x11/x11_shm_segment.h"
 
-#include <cstdlib>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <cstdlib>
 
 #include "kit/display/x11/x11_connection.h"
 
@@ -23,8 +23,8 @@ bool ShmSegment::Reserve(size_t bytes) {
     }
     xcb_shm_seg_t seg = xcb_generate_id(fConnection.Raw());
     // A refusal is the expected answer of a server on another machine, not worth a line.
-    xcb_generic_error_t* error =
-        xcb_request_check(fConnection.Raw(), xcb_shm_attach_checked(fConnection.Raw(), seg, uint32_t(id), 0));
+    xcb_generic_error_t* error = xcb_request_check(
+        fConnection.Raw(), xcb_shm_attach_checked(fConnection.Raw(), seg, uint32_t(id), 0));
     bool attached = !error && !fConnection.HasFailed();
     free(error);
     // Attached or not, the segment goes when the last user detaches.

@@ -3,9 +3,9 @@
 // server has attached it, so the system frees it when the process ends however it ends.
 #pragma once
 
+#include <xcb/shm.h>
 #include <cstddef>
 #include <cstdint>
-#include <xcb/shm.h>
 
 namespace kit::x11 {
 

@@ -3,12 +3,12 @@
 // x11_window_present.cpp.
 #include "kit/display/x11/x11_window.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <thread>
-#include <unistd.h>
 
 #include "kit/app/message.h"
 #include "kit/display/display_events.h"
@@ -99,7 +99,8 @@ bool X11Window::_CreateX(xcb_visualid_t visual, uint8_t depth, xcb_colormap_t co
         values.push_back(0);
     } else {
         mask |= XCB_CW_BACK_PIXMAP;
-        values.push_back(docking ? uint32_t(XCB_BACK_PIXMAP_PARENT_RELATIVE) : uint32_t(XCB_BACK_PIXMAP_NONE));
+        values.push_back(docking ? uint32_t(XCB_BACK_PIXMAP_PARENT_RELATIVE)
+                                 : uint32_t(XCB_BACK_PIXMAP_NONE));
     }
     mask |= XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
     values.insert(values.end(), {0, fHints.overrideRedirect ? 1u : 0u, kEventMask});
@@ -109,10 +110,11 @@ bool X11Window::_CreateX(xcb_visualid_t visual, uint8_t depth, xcb_colormap_t co
     }
     xcb_window_t id = xcb_generate_id(c);
     const Point at = fDocked || docking ? Point{0, 0} : fOrigin;
-    if (!x.Check(xcb_create_window_checked(c, depth, id, x.Root(), int16_t(at.x), int16_t(at.y), uint16_t(fWidth),
-                                           uint16_t(fHeight), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual, mask,
-                                           values.data()),
-                 "creating a window"))
+    if (!x.Check(
+            xcb_create_window_checked(c, depth, id, x.Root(), int16_t(at.x), int16_t(at.y),
+                                      uint16_t(fWidth), uint16_t(fHeight), 0,
+                                      XCB_WINDOW_CLASS_INPUT_OUTPUT, visual, mask, values.data()),
+            "creating a window"))
         return false;
     fId = id;
     fColormap = colormap;
@@ -163,22 +165,26 @@ void X11Window::_WriteAllProperties() {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                         uint32_t(wmClass.size()), wmClass.data());
     const uint32_t protocols[] = {x[Atom::WM_DELETE_WINDOW], x[Atom::_NET_WM_PING]};
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::WM_PROTOCOLS], XCB_ATOM_ATOM, 32, 2, protocols);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::WM_PROTOCOLS], XCB_ATOM_ATOM, 32, 2,
+                        protocols);
     const uint32_t pid = uint32_t(getpid());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::_NET_WM_PID], XCB_ATOM_CARDINAL, 32, 1, &pid);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::_NET_WM_PID], XCB_ATOM_CARDINAL, 32,
+                        1, &pid);
     char host[256] = {};
     gethostname(host, sizeof host - 1);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8,
-                        uint32_t(strlen(host)), host);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING,
+                        8, uint32_t(strlen(host)), host);
     const uint32_t leader = fDisplay.HelperWindow();
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::WM_CLIENT_LEADER], XCB_ATOM_WINDOW, 32, 1, &leader);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::WM_CLIENT_LEADER], XCB_ATOM_WINDOW,
+                        32, 1, &leader);
     _WriteTitle();
     _WriteHints();
     _WriteSizeHints();
     if (!fHints.overrideRedirect) write_program_icon(x, fId);
     if (fDockWanted) {
         const uint32_t info[] = {0, fShown ? kXEmbedMapped : 0};
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::_XEMBED_INFO], x[Atom::_XEMBED_INFO], 32, 2, info);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::_XEMBED_INFO],
+                            x[Atom::_XEMBED_INFO], 32, 2, info);
     }
 }
 
@@ -188,19 +194,21 @@ void X11Window::_WriteTitle() {
     const uint32_t length = uint32_t(fTitle.size());
     bool ascii = true;
     for (unsigned char ch : fTitle) ascii = ascii && ch < 0x80;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, XCB_ATOM_WM_NAME, ascii ? xcb_atom_t(XCB_ATOM_STRING) : x[Atom::UTF8_STRING],
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, XCB_ATOM_WM_NAME,
+                        ascii ? xcb_atom_t(XCB_ATOM_STRING) : x[Atom::UTF8_STRING], 8, length,
+                        fTitle.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::_NET_WM_NAME], x[Atom::UTF8_STRING],
                         8, length, fTitle.data());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::_NET_WM_NAME], x[Atom::UTF8_STRING], 8, length,
-                        fTitle.data());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::_NET_WM_ICON_NAME], x[Atom::UTF8_STRING], 8, length,
-                        fTitle.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::_NET_WM_ICON_NAME],
+                        x[Atom::UTF8_STRING], 8, length, fTitle.data());
 }
 
 void X11Window::_WriteHints() {
     X11Connection& x = fDisplay.Connection();
     xcb_connection_t* c = x.Raw();
     const uint32_t type = x[fHints.type];
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::_NET_WM_WINDOW_TYPE], XCB_ATOM_ATOM, 32, 1, &type);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::_NET_WM_WINDOW_TYPE], XCB_ATOM_ATOM,
+                        32, 1, &type);
     std::vector<uint32_t> states;
     for (Atom state : fHints.states) states.push_back(x[state]);
     if (fMinimized) states.push_back(x[Atom::_NET_WM_STATE_HIDDEN]);
@@ -208,22 +216,29 @@ void X11Window::_WriteHints() {
                         uint32_t(states.size()), states.data());
     const MotifHints& m = fHints.motif;
     const uint32_t motif[] = {m.flags, m.functions, m.decorations, m.inputMode, m.status};
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::_MOTIF_WM_HINTS], x[Atom::_MOTIF_WM_HINTS], 32, 5,
-                        motif);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::_MOTIF_WM_HINTS],
+                        x[Atom::_MOTIF_WM_HINTS], 32, 5, motif);
     if (fHints.allDesktops) {
         const uint32_t all = 0xffffffffu;
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::_NET_WM_DESKTOP], XCB_ATOM_CARDINAL, 32, 1, &all);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::_NET_WM_DESKTOP],
+                            XCB_ATOM_CARDINAL, 32, 1, &all);
     }
     const uint32_t wmHints[9] = {kInputHint | kStateHint | kWindowGroupHint,
                                  fHints.acceptsFocus ? 1u : 0u,
                                  fMinimized ? kIconicState : kNormalState,
-                                 0, 0, 0, 0, 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
                                  fDisplay.HelperWindow()};
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, wmHints);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9,
+                        wmHints);
 }
 
 void X11Window::_WriteSizeHints() {
-    SizeHints hints = size_hints(fFlags, fMinWidth, fMaxWidth, fMinHeight, fMaxHeight, fAskedWidth, fAskedHeight);
+    SizeHints hints =
+        size_hints(fFlags, fMinWidth, fMaxWidth, fMinHeight, fMaxHeight, fAskedWidth, fAskedHeight);
     hints.values[1] = uint32_t(fOrigin.x);
     hints.values[2] = uint32_t(fOrigin.y);
     hints.values[3] = uint32_t(fWidth);
@@ -234,8 +249,8 @@ void X11Window::_WriteSizeHints() {
         hints.values[5] = hints.values[7] = hints.values[15] = uint32_t(fWidth);
         hints.values[6] = hints.values[8] = hints.values[16] = uint32_t(fHeight);
     }
-    xcb_change_property(fDisplay.Connection().Raw(), XCB_PROP_MODE_REPLACE, fId, XCB_ATOM_WM_NORMAL_HINTS,
-                        XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints.values);
+    xcb_change_property(fDisplay.Connection().Raw(), XCB_PROP_MODE_REPLACE, fId,
+                        XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints.values);
 }
 
 void X11Window::SetTitle(const char* title) {
@@ -262,8 +277,8 @@ void X11Window::SetAttributes(window_look look, window_feel feel, uint32 flags) 
         auto has = [](const WindowHints& h, Atom a) {
             return std::find(h.states.begin(), h.states.end(), a) != h.states.end();
         };
-        for (Atom state : {Atom::_NET_WM_STATE_ABOVE, Atom::_NET_WM_STATE_STICKY, Atom::_NET_WM_STATE_SKIP_TASKBAR,
-                           Atom::_NET_WM_STATE_SKIP_PAGER}) {
+        for (Atom state : {Atom::_NET_WM_STATE_ABOVE, Atom::_NET_WM_STATE_STICKY,
+                           Atom::_NET_WM_STATE_SKIP_TASKBAR, Atom::_NET_WM_STATE_SKIP_PAGER}) {
             if (has(old, state) == has(fHints, state)) continue;
             xcb_client_message_event_t message{};
             message.response_type = XCB_CLIENT_MESSAGE;
@@ -273,9 +288,10 @@ void X11Window::SetAttributes(window_look look, window_feel feel, uint32 flags) 
             message.data.data32[0] = has(fHints, state) ? kStateAdd : kStateRemove;
             message.data.data32[1] = x[state];
             message.data.data32[3] = 1;
-            xcb_send_event(x.Raw(), 0, x.Root(),
-                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                           reinterpret_cast<const char*>(&message));
+            xcb_send_event(
+                x.Raw(), 0, x.Root(),
+                XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                reinterpret_cast<const char*>(&message));
         }
     }
     x.Flush();
@@ -306,7 +322,8 @@ void X11Window::MoveTo(BPoint leftTop) {
     fRequestedUnmapped = !fMapped;
     fSettled.reset();
     const int32_t values[] = {wanted.x, wanted.y};
-    xcb_configure_window(fDisplay.Connection().Raw(), fId, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    xcb_configure_window(fDisplay.Connection().Raw(), fId,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
     fDisplay.Connection().Flush();
 }
 
@@ -332,8 +349,8 @@ void X11Window::ResizeTo(float width, float height) {
     // The pinned size hints follow the program's own resize first, or the manager refuses it.
     if (fFlags & (B_NOT_RESIZABLE | B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE)) _WriteSizeHints();
     const uint32_t values[] = {uint32_t(w), uint32_t(h)};
-    xcb_configure_window(fDisplay.Connection().Raw(), fId, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-                         values);
+    xcb_configure_window(fDisplay.Connection().Raw(), fId,
+                         XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
     fDisplay.Connection().Flush();
 }
 
@@ -359,7 +376,8 @@ bool X11Window::_Show() {
     xcb_connection_t* c = x.Raw();
     if (fDockWanted) {
         const uint32_t info[] = {0, kXEmbedMapped};
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::_XEMBED_INFO], x[Atom::_XEMBED_INFO], 32, 2, info);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::_XEMBED_INFO],
+                            x[Atom::_XEMBED_INFO], 32, 2, info);
         if (fDocked) xcb_map_window(c, fId);
         x.Flush();
         return true;
@@ -380,31 +398,36 @@ bool X11Window::_Show() {
             if (!pointerHeld) {
                 Reply<xcb_grab_pointer_reply_t> pointer(xcb_grab_pointer_reply(
                     c,
-                    xcb_grab_pointer(c, 0, fId, pointerMask, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
-                                     XCB_NONE, XCB_CURRENT_TIME),
+                    xcb_grab_pointer(c, 0, fId, pointerMask, XCB_GRAB_MODE_ASYNC,
+                                     XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
                     nullptr));
                 pointerHeld = pointer && pointer->status == XCB_GRAB_STATUS_SUCCESS;
             }
             if (!keyboardHeld) {
                 Reply<xcb_grab_keyboard_reply_t> keyboard(xcb_grab_keyboard_reply(
-                    c, xcb_grab_keyboard(c, 0, fId, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                    c,
+                    xcb_grab_keyboard(c, 0, fId, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                                      XCB_GRAB_MODE_ASYNC),
                     nullptr));
                 keyboardHeld = keyboard && keyboard->status == XCB_GRAB_STATUS_SUCCESS;
             }
-            if ((pointerHeld && keyboardHeld) || x.HasFailed() || std::chrono::steady_clock::now() >= deadline) break;
+            if ((pointerHeld && keyboardHeld) || x.HasFailed() ||
+                std::chrono::steady_clock::now() >= deadline)
+                break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         fGrabbed = pointerHeld || keyboardHeld;
         x.Flush();
         return true;
     }
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::_NET_WM_USER_TIME], XCB_ATOM_CARDINAL, 32, 1, &time);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::_NET_WM_USER_TIME],
+                        XCB_ATOM_CARDINAL, 32, 1, &time);
     if (fHints.followToCurrentDesktop && !fHints.allDesktops) {
         int64 desktop = fDisplay.CurrentDesktop();
         if (desktop >= 0) {
             const uint32_t value = uint32_t(desktop);
-            xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::_NET_WM_DESKTOP], XCB_ATOM_CARDINAL, 32, 1,
-                                &value);
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::_NET_WM_DESKTOP],
+                                XCB_ATOM_CARDINAL, 32, 1, &value);
         }
     }
     _WriteHints();
@@ -428,7 +451,8 @@ bool X11Window::_Hide() {
     }
     if (fDockWanted) {
         const uint32_t info[] = {0, 0};
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::_XEMBED_INFO], x[Atom::_XEMBED_INFO], 32, 2, info);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::_XEMBED_INFO],
+                            x[Atom::_XEMBED_INFO], 32, 2, info);
     }
     xcb_unmap_window(c, fId);
     if (!fHints.overrideRedirect && !fDocked) {
@@ -438,7 +462,8 @@ bool X11Window::_Hide() {
         unmap.response_type = XCB_UNMAP_NOTIFY;
         unmap.event = x.Root();
         unmap.window = fId;
-        xcb_send_event(c, 0, x.Root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        xcb_send_event(c, 0, x.Root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&unmap));
     }
     x.Flush();
@@ -451,7 +476,8 @@ void X11Window::Activate(bool active) {
     std::lock_guard<std::recursive_mutex> lock(fLock);
     if (!fId || !fShown) return;
     if (active) {
-        if (fHints.acceptsFocus && !fDocked && fKind != NativeWindowKind::kPopup) _ActivateLocked(time);
+        if (fHints.acceptsFocus && !fDocked && fKind != NativeWindowKind::kPopup)
+            _ActivateLocked(time);
         return;
     }
     _SetActive(false);
@@ -478,12 +504,14 @@ void X11Window::_ActivateLocked(xcb_timestamp_t time) {
                 move.type = x[Atom::_NET_WM_DESKTOP];
                 move.data.data32[0] = uint32_t(desktop);
                 move.data.data32[1] = 1;
-                xcb_send_event(c, 0, x.Root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                               reinterpret_cast<const char*>(&move));
+                xcb_send_event(
+                    c, 0, x.Root(),
+                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                    reinterpret_cast<const char*>(&move));
             }
         }
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::_NET_WM_USER_TIME], XCB_ATOM_CARDINAL, 32, 1,
-                            &time);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::_NET_WM_USER_TIME],
+                            XCB_ATOM_CARDINAL, 32, 1, &time);
         // EWMH: source 1, an application acting on the user's input of `time`.
         xcb_client_message_event_t activate{};
         activate.response_type = XCB_CLIENT_MESSAGE;
@@ -493,14 +521,17 @@ void X11Window::_ActivateLocked(xcb_timestamp_t time) {
         activate.data.data32[0] = 1;
         activate.data.data32[1] = time;
         activate.data.data32[2] = XCB_WINDOW_NONE;
-        xcb_send_event(c, 0, x.Root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        xcb_send_event(c, 0, x.Root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&activate));
     } else {
         // No window manager: the window takes the focus itself once it is viewable.
         const uint32_t above = XCB_STACK_MODE_ABOVE;
         xcb_configure_window(c, fId, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-        if (fMapped) xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, fId, time);
-        else fFocusOnMap = true;
+        if (fMapped)
+            xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, fId, time);
+        else
+            fFocusOnMap = true;
     }
     x.Flush();
 }
@@ -520,7 +551,8 @@ void X11Window::Minimize(bool minimize) {
         change.window = fId;
         change.type = x[Atom::WM_CHANGE_STATE];
         change.data.data32[0] = kIconicState;
-        xcb_send_event(x.Raw(), 0, x.Root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        xcb_send_event(x.Raw(), 0, x.Root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&change));
     } else if (fShown) {
         xcb_map_window(x.Raw(), fId);
@@ -603,8 +635,8 @@ void X11Window::_Dock(xcb_window_t manager) {
     std::lock_guard<std::recursive_mutex> lock(fLock);
     _WriteSizeHints();
     const uint32_t info[] = {0, fShown ? kXEmbedMapped : 0};
-    xcb_change_property(x.Raw(), XCB_PROP_MODE_REPLACE, fId, x[Atom::_XEMBED_INFO], x[Atom::_XEMBED_INFO], 32, 2,
-                        info);
+    xcb_change_property(x.Raw(), XCB_PROP_MODE_REPLACE, fId, x[Atom::_XEMBED_INFO],
+                        x[Atom::_XEMBED_INFO], 32, 2, info);
     xcb_client_message_event_t dock{};
     dock.response_type = XCB_CLIENT_MESSAGE;
     dock.format = 32;
@@ -613,7 +645,8 @@ void X11Window::_Dock(xcb_window_t manager) {
     dock.data.data32[0] = fDisplay.LastUserTime();
     dock.data.data32[1] = kSystemTrayRequestDock;
     dock.data.data32[2] = fId;
-    xcb_send_event(x.Raw(), 0, manager, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&dock));
+    xcb_send_event(x.Raw(), 0, manager, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&dock));
     x.Flush();
 }
 

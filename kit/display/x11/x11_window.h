@@ -14,13 +14,13 @@
 // the display's event thread. Both sides take fLock for the state they share.
 #pragma once
 
+#include <xcb/xcb.h>
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <optional>
+#include <string>
 #include <vector>
-#include <xcb/xcb.h>
 
 #include "kit/display/display.h"
 #include "kit/display/display_events.h"
@@ -147,7 +147,8 @@ private:
     // windows, and the icons inside them hear nothing of it.
     void _WatchAncestors();
     void _OnButton(const xcb_button_press_event_t* event, bool pressed);
-    void _OnMotion(int eventX, int eventY, int rootX, int rootY, uint16_t state, xcb_timestamp_t time);
+    void _OnMotion(int eventX, int eventY, int rootX, int rootY, uint16_t state,
+                   xcb_timestamp_t time);
     void _OnKey(const xcb_key_press_event_t* event, bool pressed);
     void _OnFocus(const xcb_focus_in_event_t* event, bool in);
     void _OnClientMessage(const xcb_client_message_event_t* event);
@@ -168,7 +169,7 @@ private:
     uint8_t fDepth = 0;
     PixelFormat fFormat;
     xcb_gcontext_t fGC = 0;
-    xcb_pixmap_t fPixmap = 0;      // the content as last presented
+    xcb_pixmap_t fPixmap = 0;  // the content as last presented
     int fPixmapWidth = 0, fPixmapHeight = 0;
     ShmSegment fStaging;
     bool fStagingFailed = false;
@@ -189,8 +190,8 @@ private:
     // The size last asked for, which pinned size hints (B_NOT_RESIZABLE) hold: the server's
     // answer to a resize may come after the next hints are written (a resize just before Show).
     int fAskedWidth, fAskedHeight;
-    Point fOrigin;           // of the X window
-    Point fReported;         // the content top-left last reported to the kit
+    Point fOrigin;    // of the X window
+    Point fReported;  // the content top-left last reported to the kit
     std::atomic<bool> fFreshPointerWish{false};
     // The report of a move the kit asked for, while a fresh pointer event is due: it goes out
     // just before that event or any other message, so that one wake-up of the window's thread
@@ -203,11 +204,11 @@ private:
 
     std::atomic<bool> fShown{false};
     bool fMapped = false;
-    bool fActive = false;          // as last reported to the kit
+    bool fActive = false;  // as last reported to the kit
     std::atomic<bool> fWantsPointer{false};
     bool fMinimized = false;
     bool fGrabbed = false;
-    bool fFocusOnMap = false;       // no window manager: take the focus once mapped
+    bool fFocusOnMap = false;          // no window manager: take the focus once mapped
     xcb_timestamp_t fActivatedAt = 0;  // presses before this do not take the focus away
 
     // Tray.
@@ -215,7 +216,7 @@ private:
     bool fDockWanted = false;  // asked to be docked and not undocked since
     bool fRedock = false;
     xcb_window_t fDockManager = 0;  // the tray manager last asked to dock the window
-    Point fContentOffset;      // where the content stands inside the tray's slot
+    Point fContentOffset;           // where the content stands inside the tray's slot
     int fSlotWidth = 0, fSlotHeight = 0;
     std::vector<xcb_window_t> fWatched;  // the tray's windows above the slot (_WatchAncestors)
     // With the screen's visual, a tray may paint nothing under its icons (the slot has no

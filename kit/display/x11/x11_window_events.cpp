@@ -18,7 +18,8 @@ namespace {
 constexpr uint32_t kXEmbedEmbeddedNotify = 0;
 constexpr uint32_t kIconicState = 3;
 
-BMessage* pointer_message(uint32 what, BPoint where, BPoint screen, uint32 buttons, uint32 modifiers) {
+BMessage* pointer_message(uint32 what, BPoint where, BPoint screen, uint32 buttons,
+                          uint32 modifiers) {
     return make_mouse_event(what, where, screen, buttons, modifiers, system_time()).release();
 }
 
@@ -28,59 +29,65 @@ void X11Window::OnEvent(xcb_generic_event_t* event) {
     std::lock_guard<std::recursive_mutex> lock(fLock);
     if (!fId) return;
     switch (event->response_type & ~0x80) {
-    case XCB_EXPOSE: {
-        auto* expose = reinterpret_cast<xcb_expose_event_t*>(event);
-        _PaintExposed(fDisplay.Connection(), expose->x, expose->y, expose->width, expose->height);
-        break;
-    }
-    case XCB_CONFIGURE_NOTIFY:
-        _OnConfigure(reinterpret_cast<xcb_configure_notify_event_t*>(event));
-        break;
-    case XCB_REPARENT_NOTIFY:
-        _OnReparent(reinterpret_cast<xcb_reparent_notify_event_t*>(event));
-        break;
-    case XCB_MAP_NOTIFY:
-        _OnMapped();
-        break;
-    case XCB_UNMAP_NOTIFY:
-        _OnUnmapped();
-        break;
-    case XCB_DESTROY_NOTIFY:
-        if (reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window == fId) _OnDestroyed();
-        break;
-    case XCB_BUTTON_PRESS:
-    case XCB_BUTTON_RELEASE:
-        _OnButton(reinterpret_cast<xcb_button_press_event_t*>(event),
-                  (event->response_type & ~0x80) == XCB_BUTTON_PRESS);
-        break;
-    case XCB_MOTION_NOTIFY: {
-        auto* motion = reinterpret_cast<xcb_motion_notify_event_t*>(event);
-        _OnMotion(motion->event_x, motion->event_y, motion->root_x, motion->root_y, motion->state, motion->time);
-        break;
-    }
-    case XCB_LEAVE_NOTIFY: {
-        // The last position, outside the window, so that views learn the pointer left them.
-        auto* leave = reinterpret_cast<xcb_leave_notify_event_t*>(event);
-        if (leave->mode == XCB_NOTIFY_MODE_NORMAL && leave->detail != XCB_NOTIFY_DETAIL_INFERIOR)
-            _OnMotion(leave->event_x, leave->event_y, leave->root_x, leave->root_y, leave->state, leave->time);
-        break;
-    }
-    case XCB_KEY_PRESS:
-    case XCB_KEY_RELEASE:
-        _OnKey(reinterpret_cast<xcb_key_press_event_t*>(event), (event->response_type & ~0x80) == XCB_KEY_PRESS);
-        break;
-    case XCB_FOCUS_IN:
-    case XCB_FOCUS_OUT:
-        _OnFocus(reinterpret_cast<xcb_focus_in_event_t*>(event), (event->response_type & ~0x80) == XCB_FOCUS_IN);
-        break;
-    case XCB_CLIENT_MESSAGE:
-        _OnClientMessage(reinterpret_cast<xcb_client_message_event_t*>(event));
-        break;
-    case XCB_PROPERTY_NOTIFY:
-        _OnProperty(reinterpret_cast<xcb_property_notify_event_t*>(event));
-        break;
-    default:
-        break;
+        case XCB_EXPOSE: {
+            auto* expose = reinterpret_cast<xcb_expose_event_t*>(event);
+            _PaintExposed(fDisplay.Connection(), expose->x, expose->y, expose->width,
+                          expose->height);
+            break;
+        }
+        case XCB_CONFIGURE_NOTIFY:
+            _OnConfigure(reinterpret_cast<xcb_configure_notify_event_t*>(event));
+            break;
+        case XCB_REPARENT_NOTIFY:
+            _OnReparent(reinterpret_cast<xcb_reparent_notify_event_t*>(event));
+            break;
+        case XCB_MAP_NOTIFY:
+            _OnMapped();
+            break;
+        case XCB_UNMAP_NOTIFY:
+            _OnUnmapped();
+            break;
+        case XCB_DESTROY_NOTIFY:
+            if (reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window == fId) _OnDestroyed();
+            break;
+        case XCB_BUTTON_PRESS:
+        case XCB_BUTTON_RELEASE:
+            _OnButton(reinterpret_cast<xcb_button_press_event_t*>(event),
+                      (event->response_type & ~0x80) == XCB_BUTTON_PRESS);
+            break;
+        case XCB_MOTION_NOTIFY: {
+            auto* motion = reinterpret_cast<xcb_motion_notify_event_t*>(event);
+            _OnMotion(motion->event_x, motion->event_y, motion->root_x, motion->root_y,
+                      motion->state, motion->time);
+            break;
+        }
+        case XCB_LEAVE_NOTIFY: {
+            // The last position, outside the window, so that views learn the pointer left them.
+            auto* leave = reinterpret_cast<xcb_leave_notify_event_t*>(event);
+            if (leave->mode == XCB_NOTIFY_MODE_NORMAL &&
+                leave->detail != XCB_NOTIFY_DETAIL_INFERIOR)
+                _OnMotion(leave->event_x, leave->event_y, leave->root_x, leave->root_y,
+                          leave->state, leave->time);
+            break;
+        }
+        case XCB_KEY_PRESS:
+        case XCB_KEY_RELEASE:
+            _OnKey(reinterpret_cast<xcb_key_press_event_t*>(event),
+                   (event->response_type & ~0x80) == XCB_KEY_PRESS);
+            break;
+        case XCB_FOCUS_IN:
+        case XCB_FOCUS_OUT:
+            _OnFocus(reinterpret_cast<xcb_focus_in_event_t*>(event),
+                     (event->response_type & ~0x80) == XCB_FOCUS_IN);
+            break;
+        case XCB_CLIENT_MESSAGE:
+            _OnClientMessage(reinterpret_cast<xcb_client_message_event_t*>(event));
+            break;
+        case XCB_PROPERTY_NOTIFY:
+            _OnProperty(reinterpret_cast<xcb_property_notify_event_t*>(event));
+            break;
+        default:
+            break;
     }
 }
 
@@ -173,7 +180,8 @@ void X11Window::_Withdraw() {
         unmap.response_type = XCB_UNMAP_NOTIFY;
         unmap.event = x.Root();
         unmap.window = fId;
-        xcb_send_event(x.Raw(), 0, x.Root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        xcb_send_event(x.Raw(), 0, x.Root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&unmap));
     }
     x.Flush();
@@ -244,7 +252,8 @@ std::vector<xcb_window_t> X11Window::_Ancestors() {
     X11Connection& x = fDisplay.Connection();
     constexpr size_t kMaxDepth = 32;  // against a tree that changes while it is read
     for (xcb_window_t w = fId; chain.size() < kMaxDepth;) {
-        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x.Raw(), xcb_query_tree(x.Raw(), w), nullptr));
+        Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(x.Raw(), xcb_query_tree(x.Raw(), w), nullptr));
         if (!tree || tree->parent == XCB_WINDOW_NONE || tree->parent == x.Root()) break;
         w = tree->parent;
         chain.push_back(w);
@@ -260,8 +269,9 @@ void X11Window::_WatchAncestors() {
     }
     // Another client's windows may go at any time: errors about them are dropped.
     auto select = [&](xcb_window_t window, uint32_t mask) {
-        xcb_discard_reply(x.Raw(), xcb_change_window_attributes_checked(x.Raw(), window, XCB_CW_EVENT_MASK, &mask)
-                                       .sequence);
+        xcb_discard_reply(
+            x.Raw(), xcb_change_window_attributes_checked(x.Raw(), window, XCB_CW_EVENT_MASK, &mask)
+                         .sequence);
     };
     auto contains = [](const std::vector<xcb_window_t>& list, xcb_window_t window) {
         return std::find(list.begin(), list.end(), window) != list.end();
@@ -288,9 +298,12 @@ void X11Window::OnAncestorEvent(xcb_generic_event_t* event) {
     const uint8_t type = event->response_type & ~0x80;
     // StructureNotify only: each event names the watched window itself.
     xcb_window_t window = XCB_WINDOW_NONE;
-    if (type == XCB_CONFIGURE_NOTIFY) window = reinterpret_cast<xcb_configure_notify_event_t*>(event)->window;
-    else if (type == XCB_REPARENT_NOTIFY) window = reinterpret_cast<xcb_reparent_notify_event_t*>(event)->window;
-    else if (type == XCB_DESTROY_NOTIFY) window = reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window;
+    if (type == XCB_CONFIGURE_NOTIFY)
+        window = reinterpret_cast<xcb_configure_notify_event_t*>(event)->window;
+    else if (type == XCB_REPARENT_NOTIFY)
+        window = reinterpret_cast<xcb_reparent_notify_event_t*>(event)->window;
+    else if (type == XCB_DESTROY_NOTIFY)
+        window = reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window;
     auto it = std::find(fWatched.begin(), fWatched.end(), window);
     if (it == fWatched.end()) return;
     if (type == XCB_DESTROY_NOTIFY) {
@@ -342,7 +355,8 @@ void X11Window::_OnButton(const xcb_button_press_event_t* event, bool pressed) {
     // A tray may move its icons without telling them; every press says where the window is.
     const Point origin{event->root_x - event->event_x, event->root_y - event->event_y};
     if (origin != fOrigin) _UpdatePosition(origin);
-    const BPoint where(float(event->event_x - fContentOffset.x), float(event->event_y - fContentOffset.y));
+    const BPoint where(float(event->event_x - fContentOffset.x),
+                       float(event->event_y - fContentOffset.y));
     const BPoint screen(event->root_x, event->root_y);
     const uint32 modifiers = kit_modifiers(event->state, fDisplay.Layout());
     if (is_wheel_button(event->detail)) {
@@ -362,12 +376,14 @@ void X11Window::_OnButton(const xcb_button_press_event_t* event, bool pressed) {
     _Post(make_mouse_down(where, screen, buttons, modifiers, system_time(), clicks).release());
 }
 
-void X11Window::_OnMotion(int eventX, int eventY, int rootX, int rootY, uint16_t state, xcb_timestamp_t) {
+void X11Window::_OnMotion(int eventX, int eventY, int rootX, int rootY, uint16_t state,
+                          xcb_timestamp_t) {
     // Raw motion already reports every move to a window that wants them all.
     if (fWantsPointer && fDisplay.Connection().XInputOpcode()) return;
-    _Post(pointer_message(B_MOUSE_MOVED, BPoint(float(eventX - fContentOffset.x), float(eventY - fContentOffset.y)),
-                          BPoint(float(rootX), float(rootY)), kit_buttons_of_state(state),
-                          kit_modifiers(state, fDisplay.Layout())));
+    _Post(pointer_message(
+        B_MOUSE_MOVED, BPoint(float(eventX - fContentOffset.x), float(eventY - fContentOffset.y)),
+        BPoint(float(rootX), float(rootY)), kit_buttons_of_state(state),
+        kit_modifiers(state, fDisplay.Layout())));
 }
 
 void X11Window::OnPointerAnywhere(int rootX, int rootY, uint16_t state, xcb_timestamp_t) {
@@ -377,8 +393,8 @@ void X11Window::OnPointerAnywhere(int rootX, int rootY, uint16_t state, xcb_time
         return;
     }
     const BPoint where(float(rootX - fReported.x), float(rootY - fReported.y));
-    _Post(pointer_message(B_MOUSE_MOVED, where, BPoint(float(rootX), float(rootY)), kit_buttons_of_state(state),
-                          kit_modifiers(state, fDisplay.Layout())));
+    _Post(pointer_message(B_MOUSE_MOVED, where, BPoint(float(rootX), float(rootY)),
+                          kit_buttons_of_state(state), kit_modifiers(state, fDisplay.Layout())));
 }
 
 void X11Window::_OnKey(const xcb_key_press_event_t* event, bool pressed) {
@@ -410,15 +426,18 @@ void X11Window::_OnFocus(const xcb_focus_in_event_t* event, bool in) {
     xcb_connection_t* c = x.Raw();
     auto top_level = [&](xcb_window_t window) -> xcb_window_t {
         for (int depth = 0; window && window != x.Root() && depth < 64; ++depth) {
-            Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+            Reply<xcb_query_tree_reply_t> tree(
+                xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
             if (!tree) return 0;
             if (tree->parent == x.Root()) return window;
             window = tree->parent;
         }
         return window;
     };
-    Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(c, xcb_query_pointer(c, x.Root()), nullptr));
+    Reply<xcb_get_input_focus_reply_t> focus(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    Reply<xcb_query_pointer_reply_t> pointer(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, x.Root()), nullptr));
     if (!focus || !pointer) return;
     xcb_window_t focused = focus->focus;
     if (focused == XCB_INPUT_FOCUS_POINTER_ROOT) focused = 0;
@@ -432,8 +451,8 @@ void X11Window::OnPressAnywhere(int rootX, int rootY, xcb_timestamp_t time) {
     if (!fId || !fShown || !fActive || !fHints.focusByUserAction) return;
     // The press that woke the window is older than its activation.
     if (fActivatedAt && int32_t(time - fActivatedAt) <= 0) return;
-    const bool inside = rootX >= fReported.x && rootX < fReported.x + fWidth && rootY >= fReported.y &&
-                        rootY < fReported.y + fHeight;
+    const bool inside = rootX >= fReported.x && rootX < fReported.x + fWidth &&
+                        rootY >= fReported.y && rootY < fReported.y + fHeight;
     if (!inside) _SetActive(false);
 }
 
@@ -442,7 +461,8 @@ bool X11Window::KeepsFocusElsewhereAt(int rootX, int rootY) {
     if (!fId || !fShown) return false;
     if (!fDocked && fKind != NativeWindowKind::kPopup && !(fFlags & B_AVOID_FOCUS)) return false;
     const int width = fDocked ? fSlotWidth : fWidth, height = fDocked ? fSlotHeight : fHeight;
-    return rootX >= fOrigin.x && rootX < fOrigin.x + width && rootY >= fOrigin.y && rootY < fOrigin.y + height;
+    return rootX >= fOrigin.x && rootX < fOrigin.x + width && rootY >= fOrigin.y &&
+           rootY < fOrigin.y + height;
 }
 
 void X11Window::_SetActive(bool active) {
@@ -463,9 +483,10 @@ void X11Window::_OnClientMessage(const xcb_client_message_event_t* event) {
             // EWMH: answer by sending the message back to the root window.
             xcb_client_message_event_t pong = *event;
             pong.window = x.Root();
-            xcb_send_event(x.Raw(), 0, x.Root(),
-                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                           reinterpret_cast<const char*>(&pong));
+            xcb_send_event(
+                x.Raw(), 0, x.Root(),
+                XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                reinterpret_cast<const char*>(&pong));
         }
     } else if (event->type == x[Atom::_XEMBED] && event->data.data32[1] == kXEmbedEmbeddedNotify) {
         // Anyone may send the message: it counts only when the window stands in the tray's
@@ -483,9 +504,11 @@ void X11Window::_OnProperty(const xcb_property_notify_event_t* event) {
     X11Connection& x = fDisplay.Connection();
     if (event->atom != x[Atom::WM_STATE] || fHints.overrideRedirect) return;
     Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        x.Raw(), xcb_get_property(x.Raw(), 0, fId, x[Atom::WM_STATE], x[Atom::WM_STATE], 0, 2), nullptr));
+        x.Raw(), xcb_get_property(x.Raw(), 0, fId, x[Atom::WM_STATE], x[Atom::WM_STATE], 0, 2),
+        nullptr));
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) return;
-    const bool iconic = *static_cast<uint32_t*>(xcb_get_property_value(reply.get())) == kIconicState;
+    const bool iconic =
+        *static_cast<uint32_t*>(xcb_get_property_value(reply.get())) == kIconicState;
     if (iconic == fMinimized) return;
     fMinimized = iconic;
     _Post(make_minimize_event(iconic, system_time()).release());

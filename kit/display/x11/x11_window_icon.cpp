@@ -31,11 +31,13 @@ std::vector<fs::path> icon_files() {
     }
     if (found.empty()) {
         for (const char* size : {"16x16", "32x32", "48x48", "64x64", "128x128"}) {
-            fs::path path = exe.parent_path().parent_path() / "share/icons/hicolor" / size / "apps" / (name + ".png");
+            fs::path path = exe.parent_path().parent_path() / "share/icons/hicolor" / size /
+                            "apps" / (name + ".png");
             if (fs::exists(path, ec)) found.push_back(path);
         }
     }
-    if (found.empty() && fs::exists(beside / (name + ".png"), ec)) found.push_back(beside / (name + ".png"));
+    if (found.empty() && fs::exists(beside / (name + ".png"), ec))
+        found.push_back(beside / (name + ".png"));
     return found;
 }
 
@@ -52,7 +54,8 @@ std::vector<uint32_t> load_icons() {
             for (int32 x = 0; x < bitmap->Width(); ++x) {
                 // B_RGBA32 is blue, green, red, alpha in memory: the ARGB word little-endian.
                 uint32_t word;
-                std::memcpy(&word, bits + size_t(y) * size_t(bitmap->BytesPerRow()) + size_t(x) * 4, 4);
+                std::memcpy(&word, bits + size_t(y) * size_t(bitmap->BytesPerRow()) + size_t(x) * 4,
+                            4);
                 data.push_back(word);
             }
     }
@@ -64,8 +67,9 @@ std::vector<uint32_t> load_icons() {
 void write_program_icon(X11Connection& connection, xcb_window_t window) {
     static const std::vector<uint32_t> icon = load_icons();
     if (icon.empty()) return;
-    xcb_change_property(connection.Raw(), XCB_PROP_MODE_REPLACE, window, connection[Atom::_NET_WM_ICON],
-                        XCB_ATOM_CARDINAL, 32, uint32_t(icon.size()), icon.data());
+    xcb_change_property(connection.Raw(), XCB_PROP_MODE_REPLACE, window,
+                        connection[Atom::_NET_WM_ICON], XCB_ATOM_CARDINAL, 32,
+                        uint32_t(icon.size()), icon.data());
 }
 
 }  // namespace kit::x11

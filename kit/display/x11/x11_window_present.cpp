@@ -31,8 +31,9 @@ bool X11Window::_EnsurePixmap(int width, int height) {
         xcb_free_pixmap(fDisplay.Connection().Raw(), fPixmap);
     }
     fPixmap = xcb_generate_id(c);
-    if (!x.Check(xcb_create_pixmap_checked(c, fDepth, fPixmap, fId, uint16_t(width), uint16_t(height)),
-                 "creating a window's pixmap")) {
+    if (!x.Check(
+            xcb_create_pixmap_checked(c, fDepth, fPixmap, fId, uint16_t(width), uint16_t(height)),
+            "creating a window's pixmap")) {
         fPixmap = 0;
         fPixmapWidth = fPixmapHeight = 0;
         return false;
@@ -60,7 +61,8 @@ void X11Window::Present(const BBitmap& backBuffer, BRect area) {
     const uint32_t rowBytes = fFormat.BytesPerRow(w);
     const auto* source = static_cast<const uint8_t*>(backBuffer.Bits());
     auto source_row = [&](int y) {
-        return reinterpret_cast<const uint32_t*>(source + size_t(r.top + y) * size_t(backBuffer.BytesPerRow())) +
+        return reinterpret_cast<const uint32_t*>(source + size_t(r.top + y) *
+                                                              size_t(backBuffer.BytesPerRow())) +
                r.left;
     };
 
@@ -69,9 +71,11 @@ void X11Window::Present(const BBitmap& backBuffer, BRect area) {
         // The segment is written only once the server has finished the previous copy out of it.
         _WaitForPresent();
         if (fStaging.Reserve(size_t(rowBytes) * size_t(h))) {
-            for (int y = 0; y < h; ++y) from_kit_row(fFormat, source_row(y), fStaging.Data() + size_t(y) * rowBytes, w);
-            xcb_shm_put_image(c, fPixmap, fGC, uint16_t(w), uint16_t(h), 0, 0, uint16_t(w), uint16_t(h),
-                              int16_t(r.left), int16_t(r.top), fDepth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, fStaging.Id(), 0);
+            for (int y = 0; y < h; ++y)
+                from_kit_row(fFormat, source_row(y), fStaging.Data() + size_t(y) * rowBytes, w);
+            xcb_shm_put_image(c, fPixmap, fGC, uint16_t(w), uint16_t(h), 0, 0, uint16_t(w),
+                              uint16_t(h), int16_t(r.left), int16_t(r.top), fDepth,
+                              XCB_IMAGE_FORMAT_Z_PIXMAP, 0, fStaging.Id(), 0);
             sent = true;
         } else {
             fStagingFailed = true;
@@ -85,14 +89,17 @@ void X11Window::Present(const BBitmap& backBuffer, BRect area) {
             const int rows = std::min(rowsPerBand, h - top);
             fPlainBuffer.resize(size_t(rowBytes) * size_t(rows));
             for (int y = 0; y < rows; ++y)
-                from_kit_row(fFormat, source_row(top + y), fPlainBuffer.data() + size_t(y) * rowBytes, w);
-            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, fPixmap, fGC, uint16_t(w), uint16_t(rows), int16_t(r.left),
-                          int16_t(r.top + top), 0, fDepth, uint32_t(fPlainBuffer.size()), fPlainBuffer.data());
+                from_kit_row(fFormat, source_row(top + y),
+                             fPlainBuffer.data() + size_t(y) * rowBytes, w);
+            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, fPixmap, fGC, uint16_t(w), uint16_t(rows),
+                          int16_t(r.left), int16_t(r.top + top), 0, fDepth,
+                          uint32_t(fPlainBuffer.size()), fPlainBuffer.data());
         }
     }
     _CopyToWindow(x, r.left, r.top, w, h);
     if (fDocked && !fColormap) {
-        const uint32_t margin = pixel_value(fFormat, *static_cast<const uint32_t*>(backBuffer.Bits()));
+        const uint32_t margin =
+            pixel_value(fFormat, *static_cast<const uint32_t*>(backBuffer.Bits()));
         if (margin != fMarginPixel) {
             fMarginPixel = margin;
             _PaintExposed(fDisplay.Connection(), 0, 0, fSlotWidth, fSlotHeight);
@@ -123,8 +130,9 @@ void X11Window::_PresentsDone() {
 
 void X11Window::_CopyToWindow(X11Connection& x, int left, int top, int width, int height) {
     if (!fPixmap) return;
-    xcb_copy_area(x.Raw(), fPixmap, fId, fGC, int16_t(left), int16_t(top), int16_t(left + fContentOffset.x),
-                  int16_t(top + fContentOffset.y), uint16_t(width), uint16_t(height));
+    xcb_copy_area(x.Raw(), fPixmap, fId, fGC, int16_t(left), int16_t(top),
+                  int16_t(left + fContentOffset.x), int16_t(top + fContentOffset.y),
+                  uint16_t(width), uint16_t(height));
 }
 
 void X11Window::_PaintExposed(X11Connection& x, int left, int top, int width, int height) {
@@ -133,7 +141,8 @@ void X11Window::_PaintExposed(X11Connection& x, int left, int top, int width, in
     // of a window that is not mapped yet shows only through the Expose that follows the map).
     if (&x != &fDisplay.RoundTrips()) _PresentsDone();
     // Window coordinates to content coordinates, cut to what the pixmap holds.
-    int contentLeft = std::max(left - fContentOffset.x, 0), contentTop = std::max(top - fContentOffset.y, 0);
+    int contentLeft = std::max(left - fContentOffset.x, 0),
+        contentTop = std::max(top - fContentOffset.y, 0);
     int right = std::min(left - fContentOffset.x + width, fPixmapWidth);
     int bottom = std::min(top - fContentOffset.y + height, fPixmapHeight);
     if (fDocked) _PaintMargins(x, left, top, width, height);
@@ -151,7 +160,8 @@ void X11Window::_PaintMargins(X11Connection& x, int left, int top, int width, in
     if (fGC && &x != &fDisplay.RoundTrips()) _PresentsDone();
     if (!fMarginPixel || !fGC) {
         // The window's background: transparent with the tray's visual, the tray's own otherwise.
-        xcb_clear_area(x.Raw(), 0, fId, int16_t(left), int16_t(top), uint16_t(width), uint16_t(height));
+        xcb_clear_area(x.Raw(), 0, fId, int16_t(left), int16_t(top), uint16_t(width),
+                       uint16_t(height));
         return;
     }
     const xcb_rectangle_t area{int16_t(left), int16_t(top), uint16_t(width), uint16_t(height)};

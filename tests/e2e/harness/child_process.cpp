@@ -1,15 +1,15 @@
 #include "tests/e2e/harness/child_process.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
 
 #include "tests/e2e/harness/sanitizer_report.h"
 #include "tests/e2e/harness/wait.h"
@@ -90,7 +90,9 @@ std::string FindProgram(const std::string& program) {
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(other.pid_), status_(other.status_), log_fd_(other.log_fd_),
+    : pid_(other.pid_),
+      status_(other.status_),
+      log_fd_(other.log_fd_),
       log_path_(std::move(other.log_path_)) {
     other.pid_ = -1;
     other.log_fd_ = -1;
@@ -233,7 +235,8 @@ CommandResult RunCommand(const std::vector<std::string>& argv,
     if (!path.empty() && in_fd >= 0) {
         ExecStrings args(argv), env(environment);
         pid_t pid = fork();
-        if (pid == 0) ExecChild(path, args.pointers.data(), env.pointers.data(), in_fd, out_fd, err_fd, {});
+        if (pid == 0)
+            ExecChild(path, args.pointers.data(), env.pointers.data(), in_fd, out_fd, err_fd, {});
         if (pid > 0) {
             setpgid(pid, pid);
             int raw = 0;

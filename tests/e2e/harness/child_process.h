@@ -6,10 +6,10 @@
 // removed its folder first still has it.
 #pragma once
 
+#include <sys/types.h>
 #include <chrono>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace e2e {
@@ -59,10 +59,10 @@ private:
 
 // The result of a command run to its end.
 struct CommandResult {
-    int status = -1;        // exit status; -1 when it could not start or timed out
+    int status = -1;  // exit status; -1 when it could not start or timed out
     bool timed_out = false;
-    std::string out;        // standard output
-    std::string err;        // standard error
+    std::string out;  // standard output
+    std::string err;  // standard error
 };
 
 // Runs argv to completion with `environment`, capturing its output, and kills it after `timeout`.

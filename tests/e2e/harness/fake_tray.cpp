@@ -1,9 +1,9 @@
 #include "tests/e2e/harness/fake_tray.h"
 
+#include <xcb/xcb.h>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
-#include <xcb/xcb.h>
 
 namespace e2e {
 
@@ -25,10 +25,12 @@ FakeTray::FakeTray(const std::string& display, bool argbVisual) : argb_(argbVisu
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
     root_ = screen->root;
     if (!argb_) return;
-    for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem; xcb_depth_next(&depths)) {
+    for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem;
+         xcb_depth_next(&depths)) {
         if (depths.data->depth != 32) continue;
         for (auto v = xcb_depth_visuals_iterator(depths.data); v.rem; xcb_visualtype_next(&v))
-            if (v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && !visual_) visual_ = v.data->visual_id;
+            if (v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && !visual_)
+                visual_ = v.data->visual_id;
     }
 }
 
@@ -40,11 +42,12 @@ bool FakeTray::Start() {
     if (!connection_ || xcb_connection_has_error(connection_)) return false;
     xcb_connection_t* c = connection_;
     window_ = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, root_, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, root_, -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
     if (visual_) {
         uint32_t property = intern(c, "_NET_SYSTEM_TRAY_VISUAL");
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, property, XCB_ATOM_VISUALID, 32, 1, &visual_);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, property, XCB_ATOM_VISUALID, 32, 1,
+                            &visual_);
     }
     opcode_ = intern(c, "_NET_SYSTEM_TRAY_OPCODE");
     uint32_t selection = intern(c, "_NET_SYSTEM_TRAY_S0");
@@ -62,7 +65,8 @@ bool FakeTray::Start() {
     manager.data.data32[0] = XCB_CURRENT_TIME;
     manager.data.data32[1] = selection;
     manager.data.data32[2] = window_;
-    xcb_send_event(c, 0, root_, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&manager));
+    xcb_send_event(c, 0, root_, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&manager));
     xcb_flush(c);
     return true;
 }
@@ -78,7 +82,8 @@ uint32_t FakeTray::WaitForDockRequest(std::chrono::milliseconds timeout) {
         uint32_t docked = 0;
         if ((event->response_type & ~0x80) == XCB_CLIENT_MESSAGE) {
             auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
-            if (message->type == opcode_ && message->data.data32[1] == 0) docked = message->data.data32[2];
+            if (message->type == opcode_ && message->data.data32[1] == 0)
+                docked = message->data.data32[2];
         }
         free(event);
         if (docked) return docked;
@@ -92,8 +97,8 @@ bool FakeTray::Embed(uint32_t icon, int x, int y) {
     const uint32_t socket = xcb_generate_id(c);
     const uint32_t values[] = {0x404040, 1};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, socket, root_, int16_t(x), int16_t(y), 24, 24, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT,
-                      values);
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
     xcb_map_window(c, socket);
     // XEmbed: the embedder keeps the client in its save-set, reparents and maps it, then says so.
     xcb_change_save_set(c, XCB_SET_MODE_INSERT, icon);

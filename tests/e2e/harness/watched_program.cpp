@@ -1,17 +1,17 @@
 #include "tests/e2e/harness/watched_program.h"
 
 #include <fcntl.h>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <sstream>
 
 #include "tests/e2e/harness/wait.h"
 #include "tests/e2e/harness/x_session.h"
 
 namespace e2e {
 
-ProgramUnderTest::ProgramUnderTest(const XSession& session, std::vector<std::string> argv, bool control,
-                                   const std::string& logName)
+ProgramUnderTest::ProgramUnderTest(const XSession& session, std::vector<std::string> argv,
+                                   bool control, const std::string& logName)
     : fSession(session), fLogName(logName) {
     if (control) {
         fFifo = session.folder() + "/" + logName + ".control";
@@ -40,7 +40,8 @@ int ProgramUnderTest::CountLines(const std::string& line, bool prefix) const {
     return count;
 }
 
-bool ProgramUnderTest::WaitForLine(const std::string& line, std::chrono::milliseconds timeout, bool prefix) const {
+bool ProgramUnderTest::WaitForLine(const std::string& line, std::chrono::milliseconds timeout,
+                                   bool prefix) const {
     return WaitFor(
         [&] {
             std::istringstream in(Output());

@@ -30,7 +30,8 @@ public:
     // Everything the program wrote so far (standard output and error together).
     std::string Output() const;
     // True once a line of the output equals `line` (or starts with it, when `prefix`).
-    bool WaitForLine(const std::string& line, std::chrono::milliseconds timeout = std::chrono::seconds(10),
+    bool WaitForLine(const std::string& line,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(10),
                      bool prefix = false) const;
     // How many lines equal `line` (or start with it, when `prefix`) so far.
     int CountLines(const std::string& line, bool prefix = false) const;

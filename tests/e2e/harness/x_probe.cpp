@@ -1,20 +1,21 @@
 #include "tests/e2e/harness/x_probe.h"
 
+#include <png.h>
+#include <poll.h>
+#include <xcb/xcb.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <png.h>
-#include <poll.h>
-#include <xcb/xcb.h>
 
 namespace e2e {
 
 namespace {
 
 // A 32-bit client message of type `atom` about `window`, with up to five words of `data`.
-xcb_client_message_event_t client_message(uint32_t atom, uint32_t window, const std::vector<uint32_t>& data) {
+xcb_client_message_event_t client_message(uint32_t atom, uint32_t window,
+                                          const std::vector<uint32_t>& data) {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
@@ -28,7 +29,9 @@ template <typename T>
 using Reply = std::unique_ptr<T, decltype(&free)>;
 
 template <typename T>
-Reply<T> Own(T* reply) { return Reply<T>(reply, &free); }
+Reply<T> Own(T* reply) {
+    return Reply<T>(reply, &free);
+}
 
 int MaskShift(uint32_t mask) {
     int shift = 0;
@@ -92,7 +95,8 @@ uint32_t XProbe::Atom(const std::string& name) {
 
 std::string XProbe::AtomName(uint32_t atom) {
     if (!Connected()) return {};
-    auto reply = Own(xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, atom), nullptr));
+    auto reply =
+        Own(xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, atom), nullptr));
     if (!reply) return {};
     return std::string(xcb_get_atom_name_name(reply.get()),
                        size_t(xcb_get_atom_name_name_length(reply.get())));
@@ -121,7 +125,8 @@ std::vector<uint32_t> XProbe::Descendants(uint32_t parent) {
     while (!pending.empty()) {
         uint32_t window = pending.back();
         pending.pop_back();
-        auto tree = Own(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
+        auto tree =
+            Own(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
         if (!tree) continue;
         xcb_window_t* children = xcb_query_tree_children(tree.get());
         int count = xcb_query_tree_children_length(tree.get());
@@ -133,7 +138,8 @@ std::vector<uint32_t> XProbe::Descendants(uint32_t parent) {
 
 uint32_t XProbe::Parent(uint32_t window) {
     if (!Connected()) return 0;
-    auto tree = Own(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
+    auto tree =
+        Own(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
     return tree ? tree->parent : 0;
 }
 
@@ -149,7 +155,8 @@ uint32_t XProbe::FindWindowByName(const std::string& name) {
 
 std::optional<WindowGeometry> XProbe::Geometry(uint32_t window) {
     if (!Connected()) return std::nullopt;
-    auto geometry = Own(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+    auto geometry =
+        Own(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
     auto attributes = Own(xcb_get_window_attributes_reply(
         connection_, xcb_get_window_attributes(connection_, window), nullptr));
     auto place = Own(xcb_translate_coordinates_reply(
@@ -169,7 +176,8 @@ std::vector<uint32_t> XProbe::Property32(uint32_t window, const std::string& pro
     uint32_t atom = Atom(property);
     if (!atom) return items;
     auto reply = Own(xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20),
+        connection_,
+        xcb_get_property(connection_, 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20),
         nullptr));
     if (!reply || reply->format != 32) return items;
     auto* data = static_cast<uint32_t*>(xcb_get_property_value(reply.get()));
@@ -181,7 +189,8 @@ std::string XProbe::PropertyBytes(uint32_t window, const std::string& property) 
     uint32_t atom = Atom(property);
     if (!atom) return {};
     auto reply = Own(xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20),
+        connection_,
+        xcb_get_property(connection_, 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20),
         nullptr));
     if (!reply || reply->format != 8) return {};
     return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
@@ -194,11 +203,13 @@ std::vector<std::string> XProbe::AtomNames(uint32_t window, const std::string& p
     return names;
 }
 
-bool XProbe::SendToRoot(uint32_t window, const std::string& type, const std::vector<uint32_t>& data) {
+bool XProbe::SendToRoot(uint32_t window, const std::string& type,
+                        const std::vector<uint32_t>& data) {
     const uint32_t atom = Atom(type);
     if (!atom) return false;
     const xcb_client_message_event_t message = client_message(atom, window, data);
-    xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    xcb_send_event(connection_, 0, root_,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     return xcb_flush(connection_) > 0;
 }
@@ -207,7 +218,8 @@ bool XProbe::SendTo(uint32_t window, const std::string& type, const std::vector<
     const uint32_t atom = Atom(type);
     if (!atom) return false;
     const xcb_client_message_event_t message = client_message(atom, window, data);
-    xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&message));
     free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     return !xcb_connection_has_error(connection_);
 }
@@ -239,7 +251,8 @@ bool XProbe::Ping(uint32_t window, std::chrono::milliseconds timeout) {
     xcb_flush(c);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     bool answered = false;
-    while (!answered && std::chrono::steady_clock::now() < deadline && !xcb_connection_has_error(c)) {
+    while (!answered && std::chrono::steady_clock::now() < deadline &&
+           !xcb_connection_has_error(c)) {
         xcb_generic_event_t* event = xcb_poll_for_event(c);
         if (!event) {
             pollfd socket{xcb_get_file_descriptor(c), POLLIN, 0};
@@ -248,7 +261,8 @@ bool XProbe::Ping(uint32_t window, std::chrono::milliseconds timeout) {
         }
         if ((event->response_type & ~0x80) == XCB_CLIENT_MESSAGE) {
             auto* pong = reinterpret_cast<xcb_client_message_event_t*>(event);
-            answered = pong->type == protocols && pong->data.data32[0] == ping && pong->data.data32[1] == stamp;
+            answered = pong->type == protocols && pong->data.data32[0] == ping &&
+                       pong->data.data32[1] == stamp;
         }
         free(event);
     }
@@ -258,9 +272,10 @@ bool XProbe::Ping(uint32_t window, std::chrono::milliseconds timeout) {
 
 std::optional<uint32_t> XProbe::RawPixel(uint32_t window, int x, int y) {
     if (!Connected()) return std::nullopt;
-    auto reply = Own(xcb_get_image_reply(
-        connection_, xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, int16_t(x), int16_t(y), 1, 1, ~0u),
-        nullptr));
+    auto reply = Own(xcb_get_image_reply(connection_,
+                                         xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                                       window, int16_t(x), int16_t(y), 1, 1, ~0u),
+                                         nullptr));
     if (!reply || xcb_get_image_data_length(reply.get()) < 4) return std::nullopt;
     uint32_t value;
     std::memcpy(&value, xcb_get_image_data(reply.get()), 4);
@@ -284,7 +299,8 @@ uint32_t XProbe::ShowColouredWindow(int x, int y, int width, int height, uint32_
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
     // The pixel value of the colour in the root visual's layout.
     uint32_t pixel = 0;
-    for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem; xcb_depth_next(&depths))
+    for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem;
+         xcb_depth_next(&depths))
         for (auto v = xcb_depth_visuals_iterator(depths.data); v.rem; xcb_visualtype_next(&v)) {
             if (v.data->visual_id != screen->root_visual) continue;
             auto scale = [](uint32_t value8, uint32_t mask) {
@@ -292,14 +308,15 @@ uint32_t XProbe::ShowColouredWindow(int x, int y, int width, int height, uint32_
                 uint32_t bits = mask >> shift;
                 return ((value8 * bits + 127) / 255) << shift;
             };
-            pixel = scale((rgb >> 16) & 0xff, v.data->red_mask) | scale((rgb >> 8) & 0xff, v.data->green_mask) |
+            pixel = scale((rgb >> 16) & 0xff, v.data->red_mask) |
+                    scale((rgb >> 8) & 0xff, v.data->green_mask) |
                     scale(rgb & 0xff, v.data->blue_mask);
         }
     uint32_t window = xcb_generate_id(connection_);
     const uint32_t values[] = {pixel, 1};
-    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root_, int16_t(x), int16_t(y), uint16_t(width),
-                      uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
-                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root_, int16_t(x), int16_t(y),
+                      uint16_t(width), uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
     xcb_map_window(connection_, window);
     // A round trip: the map, and with it the background, is done once the reply is here.
     free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
@@ -310,8 +327,8 @@ bool XProbe::CanGrabPointer() {
     if (!Connected()) return false;
     auto reply = Own(xcb_grab_pointer_reply(
         connection_,
-        xcb_grab_pointer(connection_, 0, root_, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
-                         XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+        xcb_grab_pointer(connection_, 0, root_, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
+                         XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
         nullptr));
     const bool grabbed = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
     if (grabbed) xcb_ungrab_pointer(connection_, XCB_CURRENT_TIME);
@@ -321,10 +338,11 @@ bool XProbe::CanGrabPointer() {
 
 bool XProbe::CanGrabKeyboard() {
     if (!Connected()) return false;
-    auto reply = Own(xcb_grab_keyboard_reply(
-        connection_,
-        xcb_grab_keyboard(connection_, 0, root_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-        nullptr));
+    auto reply =
+        Own(xcb_grab_keyboard_reply(connection_,
+                                    xcb_grab_keyboard(connection_, 0, root_, XCB_CURRENT_TIME,
+                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                    nullptr));
     const bool grabbed = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
     if (grabbed) xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
     xcb_flush(connection_);
@@ -346,7 +364,8 @@ void XProbe::DestroyWindow(uint32_t window) {
 
 uint32_t XProbe::InputFocus() {
     if (!Connected()) return 0;
-    auto reply = Own(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    auto reply =
+        Own(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     if (!reply || reply->focus == XCB_INPUT_FOCUS_POINTER_ROOT) return 0;
     return reply->focus;
 }
@@ -392,7 +411,8 @@ std::optional<RootImage> XProbe::GrabRoot() {
                 std::memcpy(&raw, data + (size_t(y) * size_t(image.width) + size_t(x)) * 4, 4);
                 uint32_t r = (raw & visual->red_mask) >> rs, g = (raw & visual->green_mask) >> gs,
                          b = (raw & visual->blue_mask) >> bs;
-                image.pixels[size_t(top + y) * size_t(image.width) + size_t(x)] = (r << 16) | (g << 8) | b;
+                image.pixels[size_t(top + y) * size_t(image.width) + size_t(x)] =
+                    (r << 16) | (g << 8) | b;
             }
     }
     return image;

@@ -1,15 +1,15 @@
 #include "tests/e2e/harness/x_session.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <poll.h>
 #include <sstream>
-#include <unistd.h>
 
 #include "tests/e2e/harness/wait.h"
 
@@ -24,8 +24,17 @@ namespace fs = std::filesystem;
 // Variables that would lead a program in the session back to the user's own desktop or files.
 bool BelongsToUserDesktop(const std::string& entry) {
     static const char* const kPrefixes[] = {
-        "DISPLAY=", "HOME=", "XDG_", "DBUS_SESSION_BUS_ADDRESS=", "WAYLAND_DISPLAY=", "XAUTHORITY=",
-        "SESSION_MANAGER=", "DESKTOP_SESSION=", "I3SOCK=", "GNOME_", "KDE_",
+        "DISPLAY=",
+        "HOME=",
+        "XDG_",
+        "DBUS_SESSION_BUS_ADDRESS=",
+        "WAYLAND_DISPLAY=",
+        "XAUTHORITY=",
+        "SESSION_MANAGER=",
+        "DESKTOP_SESSION=",
+        "I3SOCK=",
+        "GNOME_",
+        "KDE_",
     };
     for (const char* prefix : kPrefixes)
         if (entry.rfind(prefix, 0) == 0) return true;
@@ -60,9 +69,12 @@ std::string MakeFolder() {
 
 const char* WindowManagerName(WindowManager wm) {
     switch (wm) {
-    case WindowManager::kNone: return "none";
-    case WindowManager::kOpenbox: return "openbox";
-    case WindowManager::kI3: return "i3";
+        case WindowManager::kNone:
+            return "none";
+        case WindowManager::kOpenbox:
+            return "openbox";
+        case WindowManager::kI3:
+            return "i3";
     }
     return "?";
 }
@@ -89,7 +101,8 @@ std::unique_ptr<XSession> XSession::Start(const SessionOptions& options, std::st
     }
     session->home_ = session->folder_ + "/home";
     std::error_code ec;
-    for (const char* sub : {"/home/.config", "/home/.local/share", "/home/.local/state", "/home/.cache", "/run"})
+    for (const char* sub :
+         {"/home/.config", "/home/.local/share", "/home/.local/state", "/home/.cache", "/run"})
         fs::create_directories(session->folder_ + sub, ec);
     fs::permissions(session->folder_ + "/run", fs::perms::owner_all, ec);
 
@@ -154,8 +167,9 @@ CommandResult XSession::Run(const std::vector<std::string>& argv,
 bool XSession::MovePointer(int x, int y) const {
     // Step away from the screen edge the pointer could not pass.
     const int step = x > 0 ? -1 : 1;
-    return Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "mousemove_relative", "--",
-                std::to_string(step), "0", "mousemove_relative", "--", std::to_string(-step), "0"})
+    return Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "mousemove_relative",
+                "--", std::to_string(step), "0", "mousemove_relative", "--", std::to_string(-step),
+                "0"})
                .status == 0;
 }
 
@@ -167,7 +181,9 @@ bool XSession::Click(int button) const {
     return Run({"xdotool", "click", std::to_string(button)}).status == 0;
 }
 
-bool XSession::ClickAt(int x, int y, int button) const { return MovePointer(x, y) && Click(button); }
+bool XSession::ClickAt(int x, int y, int button) const {
+    return MovePointer(x, y) && Click(button);
+}
 
 bool XSession::StartServer(std::string* error) {
     int ready[2];
@@ -175,17 +191,18 @@ bool XSession::StartServer(std::string* error) {
         *error = "pipe: " + std::string(strerror(errno));
         return false;
     }
-    std::string screen = std::to_string(options_.width) + "x" + std::to_string(options_.height) + "x" +
-                         std::to_string(options_.depth);
+    std::string screen = std::to_string(options_.width) + "x" + std::to_string(options_.height) +
+                         "x" + std::to_string(options_.depth);
     // -displayfd picks a free display number and writes it once the server accepts clients.
-    server_ = ChildProcess::Spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen,
-                                   "-nolisten", "tcp", "-noreset"},
+    server_ = ChildProcess::Spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
+                                   screen, "-nolisten", "tcp", "-noreset"},
                                   Environment(), LogPath("xvfb"), {ready[1]});
     close(ready[1]);
     std::string number;
     const auto deadline = std::chrono::steady_clock::now() + 15s;
     while (server_ && number.find('\n') == std::string::npos) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         pollfd p{ready[0], POLLIN, 0};
         if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0) break;
         char buffer[16];
@@ -210,28 +227,31 @@ bool XSession::StartServer(std::string* error) {
 bool XSession::StartWindowManager(std::string* error) {
     std::vector<std::string> argv;
     switch (options_.window_manager) {
-    case WindowManager::kNone:
-        return true;
-    case WindowManager::kOpenbox:
-        argv = {"openbox", "--sm-disable"};
-        break;
-    case WindowManager::kI3: {
-        std::string config = config_home() + "/i3/config";
-        std::error_code ec;
-        fs::create_directories(config_home() + "/i3", ec);
-        std::ofstream(config) << kI3Config;
-        argv = {"i3", "-c", config};
-        break;
-    }
+        case WindowManager::kNone:
+            return true;
+        case WindowManager::kOpenbox:
+            argv = {"openbox", "--sm-disable"};
+            break;
+        case WindowManager::kI3: {
+            std::string config = config_home() + "/i3/config";
+            std::error_code ec;
+            fs::create_directories(config_home() + "/i3", ec);
+            std::ofstream(config) << kI3Config;
+            argv = {"i3", "-c", config};
+            break;
+        }
     }
     window_manager_ = Spawn(argv, WindowManagerName(options_.window_manager));
-    if (!window_manager_ || !WaitFor([&] { return probe_->WindowManagerCheck() != 0 || !window_manager_->Running(); }, 15s) ||
+    if (!window_manager_ ||
+        !WaitFor([&] { return probe_->WindowManagerCheck() != 0 || !window_manager_->Running(); },
+                 15s) ||
         !window_manager_->Running()) {
         // The status says whether it ended by itself or was killed (which its log cannot say).
-        const std::optional<int> status = window_manager_ ? window_manager_->ExitStatus() : std::nullopt;
+        const std::optional<int> status =
+            window_manager_ ? window_manager_->ExitStatus() : std::nullopt;
         *error = std::string(WindowManagerName(options_.window_manager)) + " did not start" +
-                 (status ? " (exit status " + std::to_string(*status) + ")" : std::string()) + ": " +
-                 Log(WindowManagerName(options_.window_manager));
+                 (status ? " (exit status " + std::to_string(*status) + ")" : std::string()) +
+                 ": " + Log(WindowManagerName(options_.window_manager));
         return false;
     }
     return true;
@@ -250,11 +270,15 @@ bool XSession::StartTray(std::string* error) {
         std::ofstream(config) << kTint2Config;
         tray_ = Spawn({"tint2", "-c", config}, name);
     } else {
-        tray_ = Spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
-                       "--SetDockType", "true", "--SetPartialStrut", "true", "--expand", "true"},
-                      name);
+        tray_ = Spawn(
+            {"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
+             "24", "--SetDockType", "true", "--SetPartialStrut", "true", "--expand", "true"},
+            name);
     }
-    if (!tray_ || !WaitFor([&] { return probe_->SelectionOwner("_NET_SYSTEM_TRAY_S0") != 0 || !tray_->Running(); }, 15s) ||
+    if (!tray_ ||
+        !WaitFor(
+            [&] { return probe_->SelectionOwner("_NET_SYSTEM_TRAY_S0") != 0 || !tray_->Running(); },
+            15s) ||
         !tray_->Running()) {
         *error = "the tray panel (" + name + ") did not start: " + Log(name);
         return false;
@@ -286,8 +310,11 @@ bool XSession::StartClipboardManager(std::string* error) {
     // desktop daemon that expects a session bus; it gets a private one.
     if (!bus_) {
         std::string address = "unix:path=" + folder_ + "/run/bus";
-        bus_ = Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address}, "dbus");
-        if (bus_ && WaitFor([&] { return fs::exists(folder_ + "/run/bus") || !bus_->Running(); }, 10s) &&
+        bus_ =
+            Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address},
+                  "dbus");
+        if (bus_ &&
+            WaitFor([&] { return fs::exists(folder_ + "/run/bus") || !bus_->Running(); }, 10s) &&
             bus_->Running())
             base_env_.push_back("DBUS_SESSION_BUS_ADDRESS=" + address);
         else
@@ -295,7 +322,12 @@ bool XSession::StartClipboardManager(std::string* error) {
     }
     clipboard_manager_ = Spawn({"xfsettingsd", "--disable-wm-check"}, "clipboard-manager");
     if (!clipboard_manager_ ||
-        !WaitFor([&] { return probe_->SelectionOwner("CLIPBOARD_MANAGER") != 0 || !clipboard_manager_->Running(); }, 15s) ||
+        !WaitFor(
+            [&] {
+                return probe_->SelectionOwner("CLIPBOARD_MANAGER") != 0 ||
+                       !clipboard_manager_->Running();
+            },
+            15s) ||
         !clipboard_manager_->Running()) {
         *error = "the clipboard manager did not start: " + Log("clipboard-manager");
         return false;

@@ -31,7 +31,7 @@ enum class TrayPanel { kTrayer, kTint2 };
 
 struct SessionOptions {
     WindowManager window_manager = WindowManager::kOpenbox;
-    bool tray = true;                // a freedesktop system tray panel
+    bool tray = true;  // a freedesktop system tray panel
     TrayPanel tray_panel = TrayPanel::kTrayer;
     bool clipboard_manager = false;  // a manager that takes the clipboard over at exit
     int width = 1024;

@@ -12,7 +12,8 @@ TEST(ProgramCommandLine, HelpAndPersistAlonePrintTheUsageAndExit) {
     for (const char* option : {"-h", "--persist"}) {
         SCOPED_TRACE(option);
         // A first run finds no item and no settings file.
-        const std::filesystem::path settings = session->config_home() + "/x-vnd.quorvane.Spyglint_settings";
+        const std::filesystem::path settings =
+            session->config_home() + "/x-vnd.quorvane.Spyglint_settings";
         std::filesystem::remove(settings);
         CommandResult first = RunSpyglint(*session, {option});
         EXPECT_EQ(first.status, 0) << first.err;
@@ -32,7 +33,8 @@ TEST(ProgramCommandLine, ASettingsFolderThatCannotBeWrittenOnlyCostsTheSettings)
     // Not a folder: nothing can be made below it, whoever runs the test.
     const std::string blocker = session->home() + "/blocker";
     std::ofstream(blocker) << "a file where the settings folder should be\n";
-    CommandResult result = RunSpyglint(*session, {"-h"}, {"XDG_CONFIG_HOME=" + blocker + "/config"});
+    CommandResult result =
+        RunSpyglint(*session, {"-h"}, {"XDG_CONFIG_HOME=" + blocker + "/config"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, std::string(kNoItemLine) + kNoSettingsLines + kSaveFailedLine + kUsage);
 }
@@ -59,7 +61,8 @@ TEST(ProgramCommandLine, TheLauncherTakesTheIconOutOfTheTrayAndPrintsTheUsage) {
     // Closing the launcher ends the program.
     XProbe& probe = session->probe();
     ASSERT_TRUE(probe.SendToRoot(probe.FindWindowByName("Spyglint"), "_NET_CLOSE_WINDOW", {0, 2}));
-    EXPECT_EQ(launcher.Process().Wait(std::chrono::seconds(10)), std::optional<int>(0)) << launcher.Output();
+    EXPECT_EQ(launcher.Process().Wait(std::chrono::seconds(10)), std::optional<int>(0))
+        << launcher.Output();
 }
 
 }  // namespace

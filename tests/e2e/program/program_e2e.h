@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "settings/spyglint_settings.h"
-#include "tests/e2e/harness/watched_program.h"
 #include "tests/e2e/harness/wait.h"
+#include "tests/e2e/harness/watched_program.h"
 #include "tests/e2e/harness/x_session.h"
 #include "tests/e2e/x11/x11_e2e.h"
 #include "tests/support/scoped_env.h"
@@ -40,7 +40,8 @@ inline std::vector<std::string> EnvironmentWith(const XSession& session,
     std::vector<std::string> environment = session.Environment();
     for (const std::string& change : changes) {
         const std::string name = change.substr(0, change.find('=') + 1);
-        std::erase_if(environment, [&](const std::string& entry) { return entry.starts_with(name); });
+        std::erase_if(environment,
+                      [&](const std::string& entry) { return entry.starts_with(name); });
         environment.push_back(change);
     }
     return environment;
@@ -75,7 +76,8 @@ inline bool AnyIconWindow(XSession& session) {
     XProbe& probe = session.probe();
     const uint32_t launcher = probe.FindWindowByName("Spyglint");
     for (uint32_t window : probe.Descendants())
-        if (window != launcher && probe.PropertyBytes(window, "_NET_WM_NAME") == "Spyglint") return true;
+        if (window != launcher && probe.PropertyBytes(window, "_NET_WM_NAME") == "Spyglint")
+            return true;
     return false;
 }
 
@@ -83,7 +85,8 @@ inline bool AnyIconWindow(XSession& session) {
 inline bool ClickIcon(XSession& session, int button = 1) {
     const uint32_t icon = DockedIcon(session);
     auto place = icon ? session.probe().Geometry(icon) : std::nullopt;
-    return place && session.ClickAt(place->x + place->width / 2, place->y + place->height / 2, button);
+    return place &&
+           session.ClickAt(place->x + place->width / 2, place->y + place->height / 2, button);
 }
 
 // The window of that title shown with its top-left at (x, y).
@@ -121,7 +124,8 @@ inline bool ChooseFromMenu(XSession& session, const std::vector<std::string>& ke
     XProbe& probe = session.probe();
     // The menu is open once it holds both the pointer and the keyboard: keys sent before would
     // go elsewhere.
-    if (!ClickIcon(session, 3) || !WaitFor([&] { return !probe.CanGrabPointer() && !probe.CanGrabKeyboard(); }))
+    if (!ClickIcon(session, 3) ||
+        !WaitFor([&] { return !probe.CanGrabPointer() && !probe.CanGrabKeyboard(); }))
         return false;
     if (!session.MovePointer(20, 700)) return false;
     std::vector<std::string> argv = {"xdotool", "key", "--delay", "30"};
@@ -148,7 +152,8 @@ inline void PickAt400WithTheEyedropper(XSession& session) {
 
 // The settings folder of the session for the length of one store, which reads the file when
 // made and writes it back whole when it goes.
-inline void WithSettings(const XSession& session, const std::function<void(SpyglintSettings&)>& use) {
+inline void WithSettings(const XSession& session,
+                         const std::function<void(SpyglintSettings&)>& use) {
     const testing_support::ScopedEnv configHome("XDG_CONFIG_HOME", session.config_home());
     // A first store says that there was no file yet; that is the test's business, not its log's.
     testing::internal::CaptureStdout();

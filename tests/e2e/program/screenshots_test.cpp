@@ -2,7 +2,8 @@
 // xterm is installed), the panel and the program: the icon in the tray, the launcher, and both
 // tools at work. Runs only when asked:
 //
-//   SPYGLINT_SCREENSHOTS=docs/screenshots build/default/tests/test_e2e_program --gtest_filter='*Screenshots*'
+//   SPYGLINT_SCREENSHOTS=docs/screenshots build/default/tests/test_e2e_program
+//   --gtest_filter='*Screenshots*'
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -29,8 +30,10 @@ constexpr double kHorizon = 0.64;
 // Above the horizon (fy < kHorizon): a sky fading from deep blue to amber with a low sun, and
 // two ranges of hills.
 uint32_t landscape_pixel(double fx, double fy, double aspect) {
-    const double far = kHorizon - 0.10 - 0.05 * std::sin(fx * 7.0 + 1.3) - 0.03 * std::sin(fx * 17.0);
-    const double near = kHorizon - 0.03 - 0.06 * std::sin(fx * 4.0 + 4.0) - 0.02 * std::sin(fx * 23.0 + 2.0);
+    const double far =
+        kHorizon - 0.10 - 0.05 * std::sin(fx * 7.0 + 1.3) - 0.03 * std::sin(fx * 17.0);
+    const double near =
+        kHorizon - 0.03 - 0.06 * std::sin(fx * 4.0 + 4.0) - 0.02 * std::sin(fx * 23.0 + 2.0);
     if (fy > near) return mix(0x1d3b2f, 0x12261f, (fy - near) / (kHorizon - near));
     if (fy > far) return mix(0x3d5a6e, 0x2c4658, (fy - far) / (kHorizon - far));
     const uint32_t sky = mix(0x16244a, 0xe89a55, std::pow(std::max(fy, 0.0) / kHorizon, 1.6));
@@ -46,7 +49,8 @@ uint32_t wallpaper_pixel(int x, int y, int width, int height) {
     if (fy < kHorizon) return landscape_pixel(fx, fy, aspect);
     const double ripple = 0.004 * std::sin(y * 0.9 + std::sin(x * 0.05) * 3.0);
     const double mirrored = std::min(kHorizon - (fy - kHorizon) * 1.4 + ripple, kHorizon - 1e-6);
-    return mix(landscape_pixel(fx, mirrored, aspect), 0x0b1a2a, 0.45 + 0.4 * (fy - kHorizon) / (1 - kHorizon));
+    return mix(landscape_pixel(fx, mirrored, aspect), 0x0b1a2a,
+               0.45 + 0.4 * (fy - kHorizon) / (1 - kHorizon));
 }
 
 // Sets the root window's background, as a desktop's wallpaper setter does; the connection stays
@@ -60,7 +64,8 @@ public:
         xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(fConnection)).data;
         const int width = screen->width_in_pixels, height = screen->height_in_pixels;
         const xcb_pixmap_t pixmap = xcb_generate_id(fConnection);
-        xcb_create_pixmap(fConnection, screen->root_depth, pixmap, screen->root, uint16_t(width), uint16_t(height));
+        xcb_create_pixmap(fConnection, screen->root_depth, pixmap, screen->root, uint16_t(width),
+                          uint16_t(height));
         const xcb_gcontext_t gc = xcb_generate_id(fConnection);
         xcb_create_gc(fConnection, gc, pixmap, 0, nullptr);
         const int band = 16;
@@ -68,9 +73,12 @@ public:
         for (int top = 0; top < height; top += band) {
             const int count = std::min(band, height - top);
             for (int y = 0; y < count; ++y)
-                for (int x = 0; x < width; ++x) rows[size_t(y) * size_t(width) + size_t(x)] = wallpaper_pixel(x, top + y, width, height);
-            xcb_put_image(fConnection, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, uint16_t(width), uint16_t(count), 0,
-                          int16_t(top), 0, screen->root_depth, uint32_t(size_t(width) * size_t(count) * 4),
+                for (int x = 0; x < width; ++x)
+                    rows[size_t(y) * size_t(width) + size_t(x)] =
+                        wallpaper_pixel(x, top + y, width, height);
+            xcb_put_image(fConnection, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, uint16_t(width),
+                          uint16_t(count), 0, int16_t(top), 0, screen->root_depth,
+                          uint32_t(size_t(width) * size_t(count) * 4),
                           reinterpret_cast<const uint8_t*>(rows.data()));
         }
         xcb_change_window_attributes(fConnection, screen->root, XCB_CW_BACK_PIXMAP, &pixmap);
@@ -83,7 +91,9 @@ public:
     }
 
 private:
-    void Sync() { free(xcb_get_input_focus_reply(fConnection, xcb_get_input_focus(fConnection), nullptr)); }
+    void Sync() {
+        free(xcb_get_input_focus_reply(fConnection, xcb_get_input_focus(fConnection), nullptr));
+    }
 
     xcb_connection_t* fConnection = nullptr;
 };
@@ -104,7 +114,8 @@ RootImage Crop(const RootImage& image, int x, int y, int width, int height, int 
 
 int Differences(const RootImage& a, const RootImage& b) {
     int count = 0;
-    for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i) count += a.pixels[i] != b.pixels[i];
+    for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i)
+        count += a.pixels[i] != b.pixels[i];
     return count;
 }
 
@@ -116,7 +127,8 @@ int Colours(const RootImage& image) {
 
 TEST(ProgramScreenshots, ForTheReadme) {
     const char* folder = std::getenv("SPYGLINT_SCREENSHOTS");
-    if (!folder || !*folder) GTEST_SKIP() << "pictures for the README: set SPYGLINT_SCREENSHOTS to a folder";
+    if (!folder || !*folder)
+        GTEST_SKIP() << "pictures for the README: set SPYGLINT_SCREENSHOTS to a folder";
     E2E_START_SESSION(session);
     Wallpaper wallpaper(session->display());
     XProbe& probe = session->probe();
@@ -128,11 +140,14 @@ TEST(ProgramScreenshots, ForTheReadme) {
     std::optional<ChildProcess> terminal;
     if (!FindProgram("xterm").empty()) {
         const std::string listing = session->home() + "/listing.txt";
-        std::ofstream(listing) << "$ spyglint --deskbar\nSpyglint being put into Tray (one shot)...\n$ ls ~/Pictures\n"
-                                  "aurora.png   harbour.jpg   lake-evening.png\nmeadow.jpg   palette.gpl   sunrise.png\n$ ";
-        terminal = session->Spawn({"xterm", "-geometry", "64x14+90+330", "-fa", "DejaVu Sans Mono", "-fs", "11",
-                                   "-bg", "#1e2430", "-fg", "#d8dee9", "-T", "Terminal", "-hold", "-e", "cat", listing},
-                                  "xterm");
+        std::ofstream(listing)
+            << "$ spyglint --deskbar\nSpyglint being put into Tray (one shot)...\n$ ls ~/Pictures\n"
+               "aurora.png   harbour.jpg   lake-evening.png\nmeadow.jpg   palette.gpl   "
+               "sunrise.png\n$ ";
+        terminal = session->Spawn(
+            {"xterm", "-geometry", "64x14+90+330", "-fa", "DejaVu Sans Mono", "-fs", "11", "-bg",
+             "#1e2430", "-fg", "#d8dee9", "-T", "Terminal", "-hold", "-e", "cat", listing},
+            "xterm");
         ASSERT_TRUE(Shown(*session, "Terminal"));
     }
 
@@ -148,14 +163,17 @@ TEST(ProgramScreenshots, ForTheReadme) {
         std::optional<RootImage> screen = probe.GrabRoot();
         ASSERT_TRUE(screen);
         int frames = 0;
-        ASSERT_TRUE(WaitFor([&] {
-            std::optional<RootImage> next = probe.GrabRoot();
-            if (next && Differences(*screen, *next) > 0) ++frames;
-            screen = std::move(next);
-            return screen && frames >= 150;
-        }, std::chrono::seconds(20), std::chrono::milliseconds(5)));
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                std::optional<RootImage> next = probe.GrabRoot();
+                if (next && Differences(*screen, *next) > 0) ++frames;
+                screen = std::move(next);
+                return screen && frames >= 150;
+            },
+            std::chrono::seconds(20), std::chrono::milliseconds(5)));
         // The window manager's frame: a few pixels around, the title bar above.
-        save(Crop(*screen, place->x - 12, place->y - 36, place->width + 24, place->height + 48), "launcher.png");
+        save(Crop(*screen, place->x - 12, place->y - 36, place->width + 24, place->height + 48),
+             "launcher.png");
         ASSERT_TRUE(probe.SendToRoot(window, "_NET_CLOSE_WINDOW", {0, 2}));
         ASSERT_TRUE(launcher.Process().Wait(std::chrono::seconds(10)));
     }

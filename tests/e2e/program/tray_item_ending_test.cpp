@@ -60,12 +60,14 @@ TEST(ProgramTrayItemEnding, AKilledPanelBringsThePersistentIconBackAndEndsTheOne
         TrayPanel panel;
         const char* name;
     };
-    for (const Panel& panel : {Panel{TrayPanel::kTint2, "tint2"}, Panel{TrayPanel::kTrayer, "trayer"}}) {
+    for (const Panel& panel :
+         {Panel{TrayPanel::kTint2, "tint2"}, Panel{TrayPanel::kTrayer, "trayer"}}) {
         for (bool persistent : {true, false}) {
             SCOPED_TRACE(std::string(panel.name) + (persistent ? ", persistent" : ", one-shot"));
             E2E_START_SESSION(session, .tray_panel = panel.panel);
             const std::vector<std::string> args =
-                persistent ? std::vector<std::string>{"--deskbar", "--persist"} : std::vector<std::string>{"--deskbar"};
+                persistent ? std::vector<std::string>{"--deskbar", "--persist"}
+                           : std::vector<std::string>{"--deskbar"};
             CommandResult added = RunSpyglint(*session, args);
             ASSERT_EQ(added.status, 0) << added.err;
             ASSERT_TRUE(WaitFor([&] { return DockedIcon(*session) != 0; })) << added.err;
@@ -141,9 +143,10 @@ TEST(ProgramTrayItemEnding, AnIconWhoseTrayWindowAnotherClientDestroysAsksTheTra
 
 TEST(ProgramTrayItemEnding, SigtermLeavesTheColourToTheClipboardManagerAndKeepsTheItemsEntry) {
     E2E_START_SESSION(session, .clipboard_manager = true);
-    ProgramUnderTest patch(*session,
-                           {KitProgram(), "--window", "name=Patch,look=noborder,frame=300:300:200:200,color=1a2b3c"},
-                           false, "patch");
+    ProgramUnderTest patch(
+        *session,
+        {KitProgram(), "--window", "name=Patch,look=noborder,frame=300:300:200:200,color=1a2b3c"},
+        false, "patch");
     ASSERT_TRUE(patch.WaitForLine("ready")) << patch.Output();
     WithSettings(*session, [](SpyglintSettings& settings) { settings.SetEyedropperUseHex(true); });
     CommandResult added = RunSpyglint(*session, {"--deskbar", "--persist"});

@@ -15,7 +15,8 @@ void AddToTray(XSession& session, const std::vector<std::string>& args = {"--des
     // server may hand the new process the old one's window ids).
     auto docked_pid = [&]() -> uint32_t {
         const uint32_t icon = DockedIcon(session);
-        const std::vector<uint32_t> pid = icon ? session.probe().Property32(icon, "_NET_WM_PID") : std::vector<uint32_t>{};
+        const std::vector<uint32_t> pid =
+            icon ? session.probe().Property32(icon, "_NET_WM_PID") : std::vector<uint32_t>{};
         return pid.empty() ? 0 : pid[0];
     };
     const uint32_t before = docked_pid();
@@ -24,7 +25,8 @@ void AddToTray(XSession& session, const std::vector<std::string>& args = {"--des
     ASSERT_TRUE(WaitFor([&] {
         const uint32_t pid = docked_pid();
         return pid != 0 && pid != before;
-    })) << added.out << added.err;
+    })) << added.out
+        << added.err;
 }
 
 // The words of a desktop entry's Exec value: the string's own escapes undone, then split at
@@ -91,7 +93,8 @@ TEST(ProgramTrayItem, TheOneShotIconWakesTheMagnifierAndLastsUntilThePanelGoes) 
 
 TEST(ProgramTrayItem, WithClickToQuitAClickElsewherePutsTheMagnifierToSleep) {
     E2E_START_SESSION(session);
-    WithSettings(*session, [](SpyglintSettings& settings) { settings.SetMagnifyClickToQuit(true); });
+    WithSettings(*session,
+                 [](SpyglintSettings& settings) { settings.SetMagnifyClickToQuit(true); });
     AddToTray(*session);
     ASSERT_TRUE(ClickIcon(*session));
     ASSERT_TRUE(Shown(*session, "Magnifier"));
@@ -103,8 +106,10 @@ TEST(ProgramTrayItem, WithClickToQuitAClickElsewherePutsTheMagnifierToSleep) {
 
 TEST(ProgramTrayItem, TheEyedropperPutsThePickedColourOnTheClipboardInTheChosenForm) {
     E2E_START_SESSION(session);
-    ProgramUnderTest patch(*session, {KitProgram(), "--window", "name=Patch,look=noborder,frame=300:300:200:200,color=1a2b3c"},
-                           false, "patch");
+    ProgramUnderTest patch(
+        *session,
+        {KitProgram(), "--window", "name=Patch,look=noborder,frame=300:300:200:200,color=1a2b3c"},
+        false, "patch");
     ASSERT_TRUE(patch.WaitForLine("ready")) << patch.Output();
     struct Case {
         bool hex;
@@ -114,7 +119,8 @@ TEST(ProgramTrayItem, TheEyedropperPutsThePickedColourOnTheClipboardInTheChosenF
         SCOPED_TRACE(c.text);
         // The copy mode is read from the settings file when the item starts; a new start of the
         // item takes the running one out first.
-        WithSettings(*session, [&](SpyglintSettings& settings) { settings.SetEyedropperUseHex(c.hex); });
+        WithSettings(*session,
+                     [&](SpyglintSettings& settings) { settings.SetEyedropperUseHex(c.hex); });
         AddToTray(*session);
         ASSERT_NO_FATAL_FAILURE(PickAt400WithTheEyedropper(*session));
         EXPECT_TRUE(Hidden(*session, "Eyedropper"));
@@ -129,11 +135,14 @@ TEST(ProgramTrayItem, OkayInTheSettingsWindowSavesTheFile) {
     ASSERT_TRUE(Shown(*session, "Settings"));
     // The first control is the eyedropper's click to quit (on by default): off, then Enter for
     // the default button, "Okay".
-    ASSERT_EQ(session->Run({"xdotool", "key", "--delay", "30", "Tab", "space", "Return"}).status, 0);
+    ASSERT_EQ(session->Run({"xdotool", "key", "--delay", "30", "Tab", "space", "Return"}).status,
+              0);
     EXPECT_TRUE(Hidden(*session, "Settings"));
     bool clickToQuit = true;
     EXPECT_TRUE(WaitFor([&] {
-        WithSettings(*session, [&](SpyglintSettings& settings) { clickToQuit = settings.EyedropperClickToQuit(); });
+        WithSettings(*session, [&](SpyglintSettings& settings) {
+            clickToQuit = settings.EyedropperClickToQuit();
+        });
         return !clickToQuit;
     }));
 }

@@ -23,9 +23,10 @@ protected:
 
     // Starts the patch and the tool host, and waits until both are ready.
     bool StartPrograms(XSession& session) {
-        patch.emplace(session, std::vector<std::string>{KitProgram(), "--window",
-                                                        "name=Patch,look=noborder,"
-                                                        "frame=300:300:200:200,color=1a2b3c"},
+        patch.emplace(session,
+                      std::vector<std::string>{KitProgram(), "--window",
+                                               "name=Patch,look=noborder,"
+                                               "frame=300:300:200:200,color=1a2b3c"},
                       false, "patch");
         host.emplace(session, std::vector<std::string>{tool_host(), "--tool-host"}, true, "host");
         if (!patch->WaitForLine("ready") || !host->WaitForLine("ready")) return false;
@@ -39,7 +40,8 @@ protected:
     // Where the window of that title stands, once the server shows it there.
     // Within `slack` pixels of it: i3 may offset a floating window's first place by its border
     // until the tool's next move lands exactly.
-    testing::AssertionResult ShownAt(XSession& session, const char* title, int x, int y, int slack = 0) {
+    testing::AssertionResult ShownAt(XSession& session, const char* title, int x, int y,
+                                     int slack = 0) {
         std::optional<WindowGeometry> place;
         if (WaitFor([&] {
                 XProbe& probe = session.probe();

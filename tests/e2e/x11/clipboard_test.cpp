@@ -26,7 +26,8 @@ TEST(X11Clipboard, OtherProgramsReadExactlyTheCommittedBytesUnderEveryTextTarget
     E2E_START_SESSION(session, .window_manager = WindowManager::kNone, .tray = false);
     ProgramUnderTest program(*session, {KitProgram(), "--window", kWindow, "--copy", "1a2b3c"});
     ASSERT_TRUE(program.WaitForLine("copied 0")) << program.Output();
-    for (const char* target : {"", "UTF8_STRING", "STRING", "TEXT", "text/plain;charset=utf-8", "text/plain"}) {
+    for (const char* target :
+         {"", "UTF8_STRING", "STRING", "TEXT", "text/plain;charset=utf-8", "text/plain"}) {
         CommandResult read = ReadClipboard(*session, target);
         EXPECT_EQ(read.status, 0) << target << ": " << read.err;
         EXPECT_EQ(read.out, "1a2b3c") << "target " << target;
@@ -59,7 +60,8 @@ public:
 
     uint32_t Atom(const std::string& name) {
         if (name.empty()) return XCB_ATOM_NONE;
-        auto* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(name.size()), name.c_str()), nullptr);
+        auto* reply = xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 0, uint16_t(name.size()), name.c_str()), nullptr);
         const uint32_t atom = reply ? reply->atom : 0;
         free(reply);
         return atom;
@@ -68,7 +70,8 @@ public:
     // Asks the clipboard's owner to convert `target` into `property`; the property the answer
     // names (None for a refusal), or nothing when no answer came.
     std::optional<uint32_t> Convert(const std::string& target, const std::string& property) {
-        xcb_convert_selection(c_, window_, Atom("CLIPBOARD"), Atom(target), Atom(property), XCB_CURRENT_TIME);
+        xcb_convert_selection(c_, window_, Atom("CLIPBOARD"), Atom(target), Atom(property),
+                              XCB_CURRENT_TIME);
         xcb_flush(c_);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (std::chrono::steady_clock::now() < deadline && !xcb_connection_has_error(c_)) {
@@ -87,7 +90,8 @@ public:
         return std::nullopt;
     }
 
-    void SetAtoms(const std::string& property, const std::string& type, const std::vector<uint32_t>& atoms) {
+    void SetAtoms(const std::string& property, const std::string& type,
+                  const std::vector<uint32_t>& atoms) {
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, Atom(property), Atom(type), 32,
                             uint32_t(atoms.size()), atoms.data());
         xcb_flush(c_);
@@ -95,7 +99,8 @@ public:
 
     std::vector<uint32_t> Atoms(const std::string& property) {
         auto* reply = xcb_get_property_reply(
-            c_, xcb_get_property(c_, 0, window_, Atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr);
+            c_, xcb_get_property(c_, 0, window_, Atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
+            nullptr);
         std::vector<uint32_t> atoms;
         if (reply && reply->format == 32) {
             auto* items = static_cast<uint32_t*>(xcb_get_property_value(reply));
@@ -107,7 +112,8 @@ public:
 
     std::string Bytes(const std::string& property) {
         auto* reply = xcb_get_property_reply(
-            c_, xcb_get_property(c_, 0, window_, Atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr);
+            c_, xcb_get_property(c_, 0, window_, Atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
+            nullptr);
         std::string bytes;
         if (reply && reply->format == 8)
             bytes.assign(static_cast<const char*>(xcb_get_property_value(reply)),
@@ -134,10 +140,12 @@ TEST(X11Clipboard, MultipleConvertsEachValidPairAndRefusesOneWithoutAProperty) {
     for (const auto& [target, property] : pairs) {
         asked.insert(asked.end(), {requestor.Atom(target), requestor.Atom(property)});
         const bool converts = !property.empty() && target != "image/png";
-        expected.insert(expected.end(), {requestor.Atom(target), converts ? requestor.Atom(property) : 0u});
+        expected.insert(expected.end(),
+                        {requestor.Atom(target), converts ? requestor.Atom(property) : 0u});
     }
     requestor.SetAtoms("PAIRS", "ATOM_PAIR", asked);
-    EXPECT_EQ(requestor.Convert("MULTIPLE", "PAIRS"), std::optional<uint32_t>(requestor.Atom("PAIRS")));
+    EXPECT_EQ(requestor.Convert("MULTIPLE", "PAIRS"),
+              std::optional<uint32_t>(requestor.Atom("PAIRS")));
     EXPECT_EQ(requestor.Atoms("PAIRS"), expected);
     EXPECT_EQ(requestor.Bytes("FIRST"), "1a2b3c");
     EXPECT_EQ(requestor.Bytes("SECOND"), "1a2b3c");
@@ -145,15 +153,20 @@ TEST(X11Clipboard, MultipleConvertsEachValidPairAndRefusesOneWithoutAProperty) {
 
     // Answered after anything the first request made the server say to the program: no request
     // of its failed.
-    ASSERT_EQ(requestor.Convert("UTF8_STRING", "FOURTH"), std::optional<uint32_t>(requestor.Atom("FOURTH")));
+    ASSERT_EQ(requestor.Convert("UTF8_STRING", "FOURTH"),
+              std::optional<uint32_t>(requestor.Atom("FOURTH")));
     EXPECT_EQ(program.Output().find("X11:"), std::string::npos) << program.Output();
 }
 
 TEST(X11Clipboard, TheTextOutlivesTheProgramWithAClipboardManager) {
-    E2E_START_SESSION(session, .window_manager = WindowManager::kNone, .tray = false, .clipboard_manager = true);
-    ProgramUnderTest program(*session, {KitProgram(), "--window", kWindow, "--copy", "abcdef", "--exit-after-copy"}, false);
+    E2E_START_SESSION(session, .window_manager = WindowManager::kNone, .tray = false,
+                      .clipboard_manager = true);
+    ProgramUnderTest program(
+        *session, {KitProgram(), "--window", kWindow, "--copy", "abcdef", "--exit-after-copy"},
+        false);
     ASSERT_TRUE(program.Started());
-    ASSERT_EQ(program.Process().Wait(std::chrono::seconds(10)), std::optional<int>(0)) << program.Output();
+    ASSERT_EQ(program.Process().Wait(std::chrono::seconds(10)), std::optional<int>(0))
+        << program.Output();
     EXPECT_NE(program.Output().find("copied 0"), std::string::npos) << program.Output();
     CommandResult read = ReadClipboard(*session);
     EXPECT_EQ(read.out, "abcdef") << read.err << "\nmanager: " << session->Log("clipboard-manager");
@@ -166,7 +179,8 @@ TEST(X11Clipboard, TheKitReadsWhatAnotherProgramOwns) {
     ASSERT_TRUE(program.Send("paste"));
     ASSERT_TRUE(program.WaitForLine("pasted -")) << "an empty clipboard\n" << program.Output();
     // xclip serves the selection from the background until another owner takes it.
-    auto xclip = session->Spawn({"sh", "-c", "printf 'from xclip' | xclip -i -selection clipboard -quiet"}, "xclip");
+    auto xclip = session->Spawn(
+        {"sh", "-c", "printf 'from xclip' | xclip -i -selection clipboard -quiet"}, "xclip");
     ASSERT_TRUE(xclip);
     ASSERT_TRUE(WaitFor([&] { return session->probe().SelectionOwner("CLIPBOARD") != 0; }));
     ASSERT_TRUE(program.Send("paste"));

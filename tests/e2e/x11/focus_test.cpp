@@ -10,14 +10,15 @@ class X11Focus : public testing::TestWithParam<WindowManager> {};
 
 // A titled window on the left, a floating tool on the right, and bare desktop below both.
 std::vector<std::string> TwoWindows() {
-    return {KitProgram(), "--window", "name=Main,frame=40:60:300:200",
-            "--window", "name=Tool,look=noborder,feel=floating-all,frame=600:100:100:60,pointer"};
+    return {KitProgram(), "--window", "name=Main,frame=40:60:300:200", "--window",
+            "name=Tool,look=noborder,feel=floating-all,frame=600:100:100:60,pointer"};
 }
 
 TEST_P(X11Focus, AClickOnTheBareDesktopTakesTheFocusFromAFloatingTool) {
     E2E_START_SESSION(session, .window_manager = GetParam());
-    ProgramUnderTest program(*session, {KitProgram(), "--window",
-                                        "name=Tool,look=noborder,feel=floating-all,frame=600:100:100:60"});
+    ProgramUnderTest program(*session,
+                             {KitProgram(), "--window",
+                              "name=Tool,look=noborder,feel=floating-all,frame=600:100:100:60"});
     ASSERT_TRUE(program.WaitForLine("activated Tool 1")) << program.Output();
     ASSERT_TRUE(session->ClickAt(300, 600));
     EXPECT_TRUE(program.WaitForLine("activated Tool 0")) << program.Output();
@@ -53,8 +54,9 @@ TEST_P(X11Focus, APointerCrossingAnotherWindowLeavesTheToolItsFocus) {
 
 TEST_P(X11Focus, AToolShownAfterAClickGetsTheFocusFromTheClickedWindow) {
     E2E_START_SESSION(session, .window_manager = GetParam());
-    ProgramUnderTest program(*session, {KitProgram(), "--window", "name=Main,frame=40:60:300:200", "--window",
-                                        "name=Tool,look=noborder,feel=floating-all,frame=600:100:100:60,hidden"});
+    ProgramUnderTest program(
+        *session, {KitProgram(), "--window", "name=Main,frame=40:60:300:200", "--window",
+                   "name=Tool,look=noborder,feel=floating-all,frame=600:100:100:60,hidden"});
     ASSERT_TRUE(program.WaitForLine("activated Main 1")) << program.Output();
     XProbe& probe = session->probe();
     const uint32_t main = probe.FindWindowByName("Main");
@@ -69,7 +71,8 @@ TEST_P(X11Focus, AToolShownAfterAClickGetsTheFocusFromTheClickedWindow) {
     EXPECT_TRUE(program.WaitForLine("activated Main 0")) << program.Output();
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, X11Focus, testing::Values(WindowManager::kOpenbox, WindowManager::kI3),
+INSTANTIATE_TEST_SUITE_P(WindowManagers, X11Focus,
+                         testing::Values(WindowManager::kOpenbox, WindowManager::kI3),
                          [](const testing::TestParamInfo<WindowManager>& info) {
                              return std::string(WindowManagerName(info.param));
                          });

@@ -27,7 +27,8 @@ TEST(X11Input, ButtonsMapToTheKitsMaskAndTheWheelIsNoPress) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(session->Click(c.xButton));
-        EXPECT_TRUE(program.WaitForLine(c.down)) << "X button " << c.xButton << "\n" << program.Output();
+        EXPECT_TRUE(program.WaitForLine(c.down)) << "X button " << c.xButton << "\n"
+                                                 << program.Output();
         EXPECT_TRUE(program.WaitForLine(c.up)) << "X button " << c.xButton;
     }
     // The wheel, then a click that proves the wheel went by without a press.
@@ -44,10 +45,19 @@ TEST(X11Input, APressHoldingAnotherButtonReportsBothAndADoubleClickCountsTwo) {
     ProgramUnderTest program(*session, InputFixture::Argv());
     ASSERT_TRUE(program.WaitForLine("ready")) << program.Output();
     ASSERT_TRUE(session->MovePointer(150, 150));
-    ASSERT_EQ(session->Run({"xdotool", "mousedown", "1", "mousedown", "3", "mouseup", "3", "mouseup", "1"}).status, 0);
-    EXPECT_TRUE(program.WaitForLine("down Main 50 50 3 1")) << "the button just pressed counts\n" << program.Output();
+    ASSERT_EQ(
+        session
+            ->Run({"xdotool", "mousedown", "1", "mousedown", "3", "mouseup", "3", "mouseup", "1"})
+            .status,
+        0);
+    EXPECT_TRUE(program.WaitForLine("down Main 50 50 3 1")) << "the button just pressed counts\n"
+                                                            << program.Output();
     EXPECT_TRUE(program.WaitForLine("up Main 50 50 0")) << program.Output();
-    ASSERT_EQ(session->Run({"xdotool", "mousemove", "150", "160", "click", "--repeat", "2", "--delay", "50", "1"}).status, 0);
+    ASSERT_EQ(session
+                  ->Run({"xdotool", "mousemove", "150", "160", "click", "--repeat", "2", "--delay",
+                         "50", "1"})
+                  .status,
+              0);
     EXPECT_TRUE(program.WaitForLine("down Main 50 60 1 2")) << program.Output();
 }
 
@@ -84,7 +94,7 @@ TEST(X11Input, AViewThatAskedHearsAPointerThatWasWarped) {
     ASSERT_TRUE(program.WaitForLine("pointer Main 900 700")) << program.Output();
     // Over the bare desktop, then into the window (100 to 299, 100 to 249) and within it.
     const std::pair<int, int> places[] = {{600, 500}, {1023, 767}, {0, 0},
-                                          {120, 130}, {250, 200}, {150, 160}};
+                                          {120, 130}, {250, 200},  {150, 160}};
     for (auto [x, y] : places) {
         ASSERT_TRUE(session->WarpPointer(x, y));
         const std::string line = "pointer Main " + std::to_string(x) + " " + std::to_string(y);
@@ -109,14 +119,16 @@ TEST(X11Input, AKeyRightAfterAMoveComesAfterTheMovesPointerEvent) {
     ASSERT_TRUE(program.WaitForLine("pointer Main 500 400")) << program.Output();
     // Two moves a few milliseconds apart, as a hand makes them: the first is sent at once, the
     // second, within a frame of it, is held; the key comes at once.
-    ASSERT_EQ(session->Run({"xdotool", "mousemove_relative", "--", "10", "0", "sleep", "0.005",
-                            "mousemove_relative", "--", "10", "0", "key", "a"})
+    ASSERT_EQ(session
+                  ->Run({"xdotool", "mousemove_relative", "--", "10", "0", "sleep", "0.005",
+                         "mousemove_relative", "--", "10", "0", "key", "a"})
                   .status,
               0);
     ASSERT_TRUE(program.WaitForLine("key Main 61")) << program.Output();
     const std::string output = program.Output();
     const size_t move = output.rfind("pointer Main ", output.find("key Main 61\n"));
-    EXPECT_EQ(output.substr(move, output.find('\n', move) - move), "pointer Main 520 400") << output;
+    EXPECT_EQ(output.substr(move, output.find('\n', move) - move), "pointer Main 520 400")
+        << output;
 }
 
 // A view that keeps its window beside the pointer learns where the resting pointer stands in the
@@ -133,8 +145,8 @@ TEST(X11Input, AWindowThatFollowsThePointerHearsWhereItRestsAfterEachMove) {
     auto heard = [&](const std::string& line) {
         const std::string output = program.Output();
         int count = 0;
-        for (size_t at = output.find("pointer Main 600 400\n"); (at = output.find(line + "\n", at)) != std::string::npos;
-             at += line.size())
+        for (size_t at = output.find("pointer Main 600 400\n");
+             (at = output.find(line + "\n", at)) != std::string::npos; at += line.size())
             ++count;
         return count;
     };
@@ -142,8 +154,9 @@ TEST(X11Input, AWindowThatFollowsThePointerHearsWhereItRestsAfterEachMove) {
     for (int nudges = 1; nudges <= 2; ++nudges) {
         // Ten pixels further off, then back beside the pointer, which never moved.
         ASSERT_TRUE(program.Send("nudge Main"));
-        EXPECT_TRUE(WaitFor([&] { return heard("at Main -30 -30") == nudges && heard("at Main -20 -20") == 1 + nudges; }))
-            << program.Output();
+        EXPECT_TRUE(WaitFor([&] {
+            return heard("at Main -30 -30") == nudges && heard("at Main -20 -20") == 1 + nudges;
+        })) << program.Output();
     }
     EXPECT_TRUE(WaitFor([&] {
         const std::string output = program.Output();
@@ -162,9 +175,9 @@ TEST(X11Input, TheKeysTheControlsUseArriveAsTheKitsBytes) {
         const char* keysym;
         const char* line;
     } cases[] = {
-        {"space", "key Main 20"}, {"Return", "key Main 0a"}, {"Escape", "key Main 1b"}, {"Left", "key Main 1c"},
-        {"Right", "key Main 1d"}, {"Up", "key Main 1e"},     {"Down", "key Main 1f"},     {"a", "key Main 61"},
-        {"shift+a", "key Main 41"},
+        {"space", "key Main 20"}, {"Return", "key Main 0a"}, {"Escape", "key Main 1b"},
+        {"Left", "key Main 1c"},  {"Right", "key Main 1d"},  {"Up", "key Main 1e"},
+        {"Down", "key Main 1f"},  {"a", "key Main 61"},      {"shift+a", "key Main 41"},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(session->Run({"xdotool", "key", c.keysym}).status, 0);
@@ -181,7 +194,8 @@ namespace {
 // modifiers() is right while the pointer rests: no pointer event is needed to learn of a key.
 TEST(X11Input, ModifiersAreCurrentWhileThePointerRests) {
     E2E_START_SESSION(session, .window_manager = WindowManager::kNone, .tray = false);
-    ProgramUnderTest program(*session, {KitProgram(), "--window", "name=Main,frame=100:100:200:150"});
+    ProgramUnderTest program(*session,
+                             {KitProgram(), "--window", "name=Main,frame=100:100:200:150"});
     ASSERT_TRUE(program.WaitForLine("ready")) << program.Output();
     struct Case {
         const char* key;
@@ -190,12 +204,14 @@ TEST(X11Input, ModifiersAreCurrentWhileThePointerRests) {
     for (const Case& c : cases) {
         ASSERT_EQ(session->Run({"xdotool", "keydown", c.key}).status, 0);
         ASSERT_TRUE(program.Send("modifiers"));
-        EXPECT_TRUE(program.WaitForLine("modifiers " + std::to_string(c.mask))) << c.key << "\n" << program.Output();
+        EXPECT_TRUE(program.WaitForLine("modifiers " + std::to_string(c.mask))) << c.key << "\n"
+                                                                                << program.Output();
         ASSERT_EQ(session->Run({"xdotool", "keyup", c.key}).status, 0);
         const int released = program.CountLines("modifiers 0");
         ASSERT_TRUE(program.Send("modifiers"));
         EXPECT_TRUE(WaitFor([&] { return program.CountLines("modifiers 0") == released + 1; }))
-            << c.key << "\n" << program.Output();
+            << c.key << "\n"
+            << program.Output();
     }
 }
 

@@ -76,10 +76,11 @@ TEST_P(X11Screen, ReadsTheRootWindowWithTheKitsRulesForTheScreenEdge) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, X11Screen,
-                         testing::Values(ReadCase{24, true}, ReadCase{24, false}, ReadCase{16, true},
-                                         ReadCase{16, false}),
+                         testing::Values(ReadCase{24, true}, ReadCase{24, false},
+                                         ReadCase{16, true}, ReadCase{16, false}),
                          [](const testing::TestParamInfo<ReadCase>& info) {
-                             return "depth" + std::to_string(info.param.depth) + (info.param.shm ? "_shm" : "_getimage");
+                             return "depth" + std::to_string(info.param.depth) +
+                                    (info.param.shm ? "_shm" : "_getimage");
                          });
 
 // The display answers a read of the area it read last from the pixels it kept, while nothing
@@ -90,7 +91,8 @@ TEST(X11ScreenRead, ReadingThePlaceReadLastShowsWhatChangedThere) {
                       .height = 480);
     ASSERT_NE(session->probe().ShowColouredWindow(100, 100, 50, 50, 0x102030), 0u);
     std::string why;
-    std::unique_ptr<kit::x11::X11Display> display = kit::x11::X11Display::Open(session->display().c_str(), &why);
+    std::unique_ptr<kit::x11::X11Display> display =
+        kit::x11::X11Display::Open(session->display().c_str(), &why);
     ASSERT_TRUE(display) << why;
     BBitmap bitmap(BRect(0, 0, 9, 9), B_RGB32);
     const BRect area(110, 110, 119, 119);
@@ -113,8 +115,9 @@ TEST(X11ScreenRead, ReadingThePlaceReadLastShowsWhatChangedThere) {
 
 TEST(X11ScreenShot, AScreenshotOfTheRootShowsWhatTheKitsWindowsDrew) {
     E2E_START_SESSION(session);
-    ProgramUnderTest program(*session, {KitProgram(), "--window",
-                                        "name=Tool,look=noborder,feel=floating-all,frame=200:150:120:80,color=12ab34"});
+    ProgramUnderTest program(
+        *session, {KitProgram(), "--window",
+                   "name=Tool,look=noborder,feel=floating-all,frame=200:150:120:80,color=12ab34"});
     ASSERT_TRUE(program.WaitForLine("activated Tool 1")) << program.Output();
     std::optional<RootImage> image;
     const bool drawn = WaitFor([&] {
@@ -124,7 +127,8 @@ TEST(X11ScreenShot, AScreenshotOfTheRootShowsWhatTheKitsWindowsDrew) {
     // Under ctest beside the build; run by hand, in the temporary folder.
     const char* dir = getenv("SPYGLINT_BINARY_DIR");
     const std::string saved =
-        (dir ? std::string(dir) : std::filesystem::temp_directory_path().string()) + "/e2e/x11-screenshot.png";
+        (dir ? std::string(dir) : std::filesystem::temp_directory_path().string()) +
+        "/e2e/x11-screenshot.png";
     std::filesystem::create_directories(std::filesystem::path(saved).parent_path());
     // Kept for a person to look at, whatever the outcome.
     ASSERT_TRUE(image && image->WritePng(saved));

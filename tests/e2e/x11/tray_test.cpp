@@ -47,7 +47,8 @@ TEST(X11Tray, TheIconDocksAndDocksAgainAfterThePanelRestarts) {
     ProgramUnderTest program(*session, {KitProgram(), "--tray", "Icon"});
     ASSERT_TRUE(program.WaitForLine("dock Icon 0")) << program.Output();
     uint32_t icon = 0;
-    ASSERT_TRUE(WaitFor([&] { return Docked(*session, icon = IconWindow(*session)); })) << program.Output();
+    ASSERT_TRUE(WaitFor([&] { return Docked(*session, icon = IconWindow(*session)); }))
+        << program.Output();
     EXPECT_FALSE(session->probe().Property32(icon, "_XEMBED_INFO").empty());
 
     // Its place is reported in screen coordinates: the 16 x 15 content centred in the slot the
@@ -59,7 +60,9 @@ TEST(X11Tray, TheIconDocksAndDocksAgainAfterThePanelRestarts) {
         slot = session->probe().Geometry(icon);
         place = slot ? PlaceLine(*slot) : "";
         return slot && LastPlace(program) == place;
-    })) << place << "\n" << program.Output();
+    })) << place
+        << "\n"
+        << program.Output();
     ASSERT_TRUE(slot);
     // The panel sizes the slot by the icon's size hints: room for the whole icon.
     EXPECT_GE(slot->width, 16);
@@ -76,7 +79,8 @@ TEST(X11Tray, TheIconDocksAndDocksAgainAfterThePanelRestarts) {
     // A new panel: the icon docks again.
     std::string why;
     ASSERT_TRUE(session->StartTray(&why)) << why;
-    ASSERT_TRUE(WaitFor([&] { return Docked(*session, icon = IconWindow(*session)); })) << program.Output();
+    ASSERT_TRUE(WaitFor([&] { return Docked(*session, icon = IconWindow(*session)); }))
+        << program.Output();
 
     // Centred in its new slot too, also when the new panel gives a slot of the size the old one
     // had left the window with (and so sends no ConfigureNotify).
@@ -86,7 +90,9 @@ TEST(X11Tray, TheIconDocksAndDocksAgainAfterThePanelRestarts) {
         again = slot ? PlaceLine(*slot) : "";
         return slot && LastPlace(program) == again &&
                program.CountLines(again) > (again == place ? placedBefore : 0);
-    })) << again << "\n" << program.Output();
+    })) << again
+        << "\n"
+        << program.Output();
 }
 
 TEST(X11Tray, WithoutAPanelTheIconSaysSoAndDocksWhenOneAppears) {
@@ -98,7 +104,8 @@ TEST(X11Tray, WithoutAPanelTheIconSaysSoAndDocksWhenOneAppears) {
     std::string why;
     ASSERT_TRUE(session->StartTray(&why)) << why;
     uint32_t icon = 0;
-    EXPECT_TRUE(WaitFor([&] { return Docked(*session, icon = IconWindow(*session)); })) << program.Output();
+    EXPECT_TRUE(WaitFor([&] { return Docked(*session, icon = IconWindow(*session)); }))
+        << program.Output();
 }
 
 }  // namespace
@@ -131,7 +138,8 @@ TEST(X11Tray, IconsUseTheVisualTheTrayOffersAndAskAgainOfANewTray) {
     // The tray goes and a plain one comes: the icon asks again, now with the screen's visual.
     tray.reset();
     auto plain = std::make_unique<FakeTray>(session->display(), false);
-    ASSERT_TRUE(WaitFor([&] { return session->probe().SelectionOwner("_NET_SYSTEM_TRAY_S0") == 0; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return session->probe().SelectionOwner("_NET_SYSTEM_TRAY_S0") == 0; }));
     ASSERT_TRUE(plain->Start());
     uint32_t again = plain->WaitForDockRequest(std::chrono::seconds(10));
     ASSERT_NE(again, 0u) << program.Output();

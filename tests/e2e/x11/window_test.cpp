@@ -1,7 +1,7 @@
 // Native windows as a window manager and outside clients see them: decoration, stacking and
 // task bar hints, identity, geometry and moves, closing.
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 
 #include "kit/graphics/bitmap.h"
 #include "kit/translation/png_codec.h"
@@ -13,17 +13,22 @@ namespace {
 
 TEST(X11Window, ToolWindowIsBorderlessFloatsAboveAndStaysOutOfTheTaskbar) {
     E2E_START_SESSION(session);
-    ProgramUnderTest program(*session, {KitProgram(), "--window",
-                                        "name=Tool,look=noborder,feel=floating-all,frame=300:200:80:60"});
+    ProgramUnderTest program(*session,
+                             {KitProgram(), "--window",
+                              "name=Tool,look=noborder,feel=floating-all,frame=300:200:80:60"});
     ASSERT_TRUE(program.WaitForLine("ready")) << program.Output();
     XProbe& probe = session->probe();
     uint32_t tool = 0;
     ASSERT_TRUE(WaitFor([&] { return (tool = probe.FindWindowByName("Tool")) != 0; }));
-    ASSERT_TRUE(WaitFor([&] { auto g = probe.Geometry(tool); return g && g->viewable; }));
+    ASSERT_TRUE(WaitFor([&] {
+        auto g = probe.Geometry(tool);
+        return g && g->viewable;
+    }));
 
     // What xprop shows a user.
-    CommandResult xprop = session->Run({"xprop", "-id", std::to_string(tool), "_NET_WM_STATE",
-                                        "_NET_WM_WINDOW_TYPE", "_MOTIF_WM_HINTS", "_NET_WM_DESKTOP"});
+    CommandResult xprop =
+        session->Run({"xprop", "-id", std::to_string(tool), "_NET_WM_STATE", "_NET_WM_WINDOW_TYPE",
+                      "_MOTIF_WM_HINTS", "_NET_WM_DESKTOP"});
     EXPECT_NE(xprop.out.find("_NET_WM_STATE_ABOVE"), std::string::npos) << xprop.out;
     EXPECT_NE(xprop.out.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos) << xprop.out;
     EXPECT_NE(xprop.out.find("_NET_WM_STATE_SKIP_PAGER"), std::string::npos) << xprop.out;
@@ -61,7 +66,8 @@ TEST(X11Window, TitledWindowIsDecoratedNamedAndPlacedByItsContentArea) {
     std::vector<uint32_t> pid = probe.Property32(window, "_NET_WM_PID");
     ASSERT_EQ(pid.size(), 1u);
     EXPECT_EQ(pid[0], uint32_t(program.Process().pid()));
-    EXPECT_EQ(probe.PropertyBytes(window, "WM_CLASS"), std::string("x11_kit_program\0X11_kit_program\0", 32));
+    EXPECT_EQ(probe.PropertyBytes(window, "WM_CLASS"),
+              std::string("x11_kit_program\0X11_kit_program\0", 32));
 
     // The content area, not the decoration, stands at the requested place.
     auto geometry = probe.Geometry(window);
@@ -77,7 +83,8 @@ TEST(X11Window, TitledWindowIsDecoratedNamedAndPlacedByItsContentArea) {
 
 TEST(X11Window, MovesAreReportedOnceAndARepeatedMoveSendsNothing) {
     E2E_START_SESSION(session);
-    ProgramUnderTest program(*session, {KitProgram(), "--window", "name=Main,frame=100:100:200:100"});
+    ProgramUnderTest program(*session,
+                             {KitProgram(), "--window", "name=Main,frame=100:100:200:100"});
     ASSERT_TRUE(program.WaitForLine("ready")) << program.Output();
     XProbe& probe = session->probe();
     uint32_t window = 0;
@@ -123,7 +130,8 @@ namespace {
 // pointer while open, never takes the focus, and delivers the chosen item.
 TEST(X11Window, AMenuHoldsThePointerWithoutTakingTheFocusAndDeliversTheChoice) {
     E2E_START_SESSION(session);
-    ProgramUnderTest program(*session, {KitProgram(), "--window", "name=Main,frame=100:100:300:200,menu"});
+    ProgramUnderTest program(*session,
+                             {KitProgram(), "--window", "name=Main,frame=100:100:300:200,menu"});
     ASSERT_TRUE(program.WaitForLine("activated Main 1")) << program.Output();
     XProbe& probe = session->probe();
     ASSERT_TRUE(session->ClickAt(150, 160, 3));
@@ -139,7 +147,8 @@ TEST(X11Window, AMenuHoldsThePointerWithoutTakingTheFocusAndDeliversTheChoice) {
     ASSERT_TRUE(place);
     EXPECT_EQ(place->x, 150);
     EXPECT_EQ(place->y, 160);
-    EXPECT_TRUE(WaitFor([&] { return !probe.CanGrabPointer(); })) << "the open menu holds the pointer";
+    EXPECT_TRUE(WaitFor([&] { return !probe.CanGrabPointer(); }))
+        << "the open menu holds the pointer";
 
     // The first of the two items, in the upper half of the menu.
     ASSERT_TRUE(session->ClickAt(place->x + place->width / 2, place->y + place->height / 4));
@@ -148,7 +157,8 @@ TEST(X11Window, AMenuHoldsThePointerWithoutTakingTheFocusAndDeliversTheChoice) {
         auto g = probe.Geometry(menu);
         return !g || !g->viewable;
     }));
-    EXPECT_TRUE(WaitFor([&] { return probe.CanGrabPointer(); })) << "the closed menu let the pointer go";
+    EXPECT_TRUE(WaitFor([&] { return probe.CanGrabPointer(); }))
+        << "the closed menu let the pointer go";
     EXPECT_EQ(program.CountLines("activated Main 0"), 0) << program.Output();
 }
 
@@ -161,8 +171,9 @@ namespace {
 // Uncovered pixels come back from the window's own copy; the views are not asked to draw again.
 TEST(X11Window, AnExposedWindowIsRepaintedWithoutDrawingAgain) {
     E2E_START_SESSION(session);
-    ProgramUnderTest program(*session, {KitProgram(), "--window",
-                                        "name=Main,look=noborder,frame=100:100:200:100,color=2060a0"});
+    ProgramUnderTest program(
+        *session,
+        {KitProgram(), "--window", "name=Main,look=noborder,frame=100:100:200:100,color=2060a0"});
     XProbe& probe = session->probe();
     auto colour_at = [&](int x, int y) {
         auto image = probe.GrabRoot();
@@ -177,7 +188,8 @@ TEST(X11Window, AnExposedWindowIsRepaintedWithoutDrawingAgain) {
     uint32_t cover = probe.ShowColouredWindow(120, 120, 100, 50, 0xffff00);
     ASSERT_TRUE(WaitFor([&] { return colour_at(150, 150) == 0xffff00; }));
     probe.DestroyWindow(cover);
-    EXPECT_TRUE(WaitFor([&] { return colour_at(150, 150) == 0x2060a0; })) << "repainted from the pixmap";
+    EXPECT_TRUE(WaitFor([&] { return colour_at(150, 150) == 0x2060a0; }))
+        << "repainted from the pixmap";
     ASSERT_TRUE(program.Send("move Main 102 100"));
     ASSERT_TRUE(program.WaitForLine("moved Main 102 100")) << program.Output();
     EXPECT_EQ(program.CountLines("draw Main"), draws) << program.Output();
@@ -185,7 +197,8 @@ TEST(X11Window, AnExposedWindowIsRepaintedWithoutDrawingAgain) {
 
 TEST(X11Window, MinimizingAndRestoringReachTheWindowManagerAndBack) {
     E2E_START_SESSION(session);
-    ProgramUnderTest program(*session, {KitProgram(), "--window", "name=Main,frame=100:100:200:100"});
+    ProgramUnderTest program(*session,
+                             {KitProgram(), "--window", "name=Main,frame=100:100:200:100"});
     ASSERT_TRUE(program.WaitForLine("activated Main 1")) << program.Output();
     XProbe& probe = session->probe();
     const uint32_t window = probe.FindWindowByName("Main");
@@ -206,16 +219,21 @@ TEST(X11Window, MinimizingAndRestoringReachTheWindowManagerAndBack) {
 // B_NOT_ANCHORED_ON_ACTIVATE: activating the window brings it to the desktop the user is on.
 TEST(X11Window, AnUnanchoredWindowFollowsTheUserToTheCurrentDesktop) {
     E2E_START_SESSION(session);
-    ProgramUnderTest program(*session, {KitProgram(), "--window", "name=Main,frame=100:100:200:100,flags=notanchored"});
+    ProgramUnderTest program(
+        *session, {KitProgram(), "--window", "name=Main,frame=100:100:200:100,flags=notanchored"});
     ASSERT_TRUE(program.WaitForLine("activated Main 1")) << program.Output();
     XProbe& probe = session->probe();
     const uint32_t window = probe.FindWindowByName("Main");
-    ASSERT_TRUE(WaitFor([&] { return probe.Property32(window, "_NET_WM_DESKTOP") == std::vector<uint32_t>{0}; }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return probe.Property32(window, "_NET_WM_DESKTOP") == std::vector<uint32_t>{0}; }));
     ASSERT_TRUE(probe.SendToRoot(probe.Root(), "_NET_CURRENT_DESKTOP", {1, 0}));
-    ASSERT_TRUE(WaitFor([&] { return probe.Property32(probe.Root(), "_NET_CURRENT_DESKTOP") == std::vector<uint32_t>{1}; }));
+    ASSERT_TRUE(WaitFor([&] {
+        return probe.Property32(probe.Root(), "_NET_CURRENT_DESKTOP") == std::vector<uint32_t>{1};
+    }));
     ASSERT_TRUE(program.Send("activate Main"));
-    EXPECT_TRUE(WaitFor([&] { return probe.Property32(window, "_NET_WM_DESKTOP") == std::vector<uint32_t>{1}; }))
-        << program.Output();
+    EXPECT_TRUE(WaitFor([&] {
+        return probe.Property32(window, "_NET_WM_DESKTOP") == std::vector<uint32_t>{1};
+    })) << program.Output();
 }
 
 }  // namespace
@@ -238,8 +256,10 @@ TEST(X11Window, TheProgramsIconsReachTheTaskbar) {
         BBitmap icon(BRect(0, 0, float(side - 1), float(side - 1)), B_RGBA32);
         auto* bits = static_cast<uint32_t*>(icon.Bits());
         for (int p = 0; p < side * side; ++p) bits[p] = argb[i];
-        ASSERT_EQ(PngCodec::EncodeFile(icon, (dir + "/icons/x11_kit_program-" + std::to_string(side) + ".png").c_str()),
-                  B_OK);
+        ASSERT_EQ(
+            PngCodec::EncodeFile(
+                icon, (dir + "/icons/x11_kit_program-" + std::to_string(side) + ".png").c_str()),
+            B_OK);
     }
     ProgramUnderTest program(*session, {dir + "/x11_kit_program", "--window", "name=Main"});
     ASSERT_TRUE(program.WaitForLine("ready")) << program.Output();

@@ -6,16 +6,16 @@
 #include <memory>
 #include <string>
 
-#include "tests/e2e/harness/watched_program.h"
 #include "tests/e2e/harness/wait.h"
+#include "tests/e2e/harness/watched_program.h"
 #include "tests/e2e/harness/x_session.h"
 
 namespace e2e {
 
 // Starts a session or skips the test when no X server can run here at all.
-#define E2E_START_SESSION(session, ...)                                              \
-    std::string session##_why = e2e::XSession::Unavailable();                        \
-    if (!session##_why.empty()) GTEST_SKIP() << session##_why;                       \
+#define E2E_START_SESSION(session, ...)                                                    \
+    std::string session##_why = e2e::XSession::Unavailable();                              \
+    if (!session##_why.empty()) GTEST_SKIP() << session##_why;                             \
     auto session = e2e::XSession::Start(e2e::SessionOptions{__VA_ARGS__}, &session##_why); \
     ASSERT_TRUE(session) << session##_why
 

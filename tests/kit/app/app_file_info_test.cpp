@@ -88,7 +88,8 @@ struct Tweaks {
 };
 
 std::vector<uint8> elf_file(const std::vector<uint8>& notes, const Tweaks& tweaks = {}) {
-    const std::string names = std::string("\0.shstrtab\0" KIT_IDENTITY_SECTION "\0", 12 + sizeof(KIT_IDENTITY_SECTION));
+    const std::string names =
+        std::string("\0.shstrtab\0" KIT_IDENTITY_SECTION "\0", 12 + sizeof(KIT_IDENTITY_SECTION));
     std::vector<uint8> bytes(sizeof(Elf64_Ehdr));
     const size_t namesAt = bytes.size();
     bytes.insert(bytes.end(), names.begin(), names.end());
@@ -135,8 +136,10 @@ struct FileCase {
 };
 
 TEST(AppFileInfoTest, RefusesBrokenFilesWithoutReadingPastThem) {
-    const std::vector<uint8> signature = note(KIT_IDENTITY_SIGNATURE, std::string("app/x-sig\0", 10));
-    std::vector<uint8> twoNotes = note(KIT_IDENTITY_SIGNATURE, std::string("app/x-sig\0", 10), "Other");
+    const std::vector<uint8> signature =
+        note(KIT_IDENTITY_SIGNATURE, std::string("app/x-sig\0", 10));
+    std::vector<uint8> twoNotes =
+        note(KIT_IDENTITY_SIGNATURE, std::string("app/x-sig\0", 10), "Other");
     twoNotes.insert(twoNotes.end(), signature.begin(), signature.end());
     std::vector<uint8> overlong = signature;
     overlong[4] = 200;  // the description runs past the section
@@ -146,15 +149,17 @@ TEST(AppFileInfoTest, RefusesBrokenFilesWithoutReadingPastThem) {
     const FileCase cases[] = {
         {"a good note", good, B_OK, B_OK},
         {"another owner's note first", elf_file(twoNotes), B_OK, B_OK},
-        {"only another owner's note", elf_file(note(KIT_IDENTITY_SIGNATURE, "app/x\0", "Other")), B_OK,
-         B_NAME_NOT_FOUND},
-        {"a signature without its nul byte", elf_file(note(KIT_IDENTITY_SIGNATURE, "app/x-sig")), B_OK,
-         B_BAD_DATA},
-        {"a signature too long to hand out", elf_file(note(KIT_IDENTITY_SIGNATURE, std::string(300, 'a') + '\0')),
+        {"only another owner's note", elf_file(note(KIT_IDENTITY_SIGNATURE, "app/x\0", "Other")),
+         B_OK, B_NAME_NOT_FOUND},
+        {"a signature without its nul byte", elf_file(note(KIT_IDENTITY_SIGNATURE, "app/x-sig")),
          B_OK, B_BAD_DATA},
+        {"a signature too long to hand out",
+         elf_file(note(KIT_IDENTITY_SIGNATURE, std::string(300, 'a') + '\0')), B_OK, B_BAD_DATA},
         {"a note running past its section", elf_file(overlong), B_BAD_DATA, 0},
-        {"a section running past the file", elf_file(signature, {.notesSizeExtra = 4096}), B_BAD_DATA, 0},
-        {"a section table past the file", elf_file(signature, {.tableOffsetExtra = 1 << 20}), B_BAD_DATA, 0},
+        {"a section running past the file", elf_file(signature, {.notesSizeExtra = 4096}),
+         B_BAD_DATA, 0},
+        {"a section table past the file", elf_file(signature, {.tableOffsetExtra = 1 << 20}),
+         B_BAD_DATA, 0},
         {"section names in no section", elf_file(signature, {.namesIndex = 9}), B_BAD_DATA, 0},
         {"a header cut short", std::vector<uint8>(good.begin(), good.begin() + 40), B_BAD_DATA, 0},
         {"not a program", std::vector<uint8>(text.begin(), text.end()), B_BAD_TYPE, 0},

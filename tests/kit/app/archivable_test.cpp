@@ -12,7 +12,8 @@
 class ArchiveProbe : public BArchivable {
 public:
     explicit ArchiveProbe(int32 value) : fValue(value) {}
-    explicit ArchiveProbe(BMessage* from) : BArchivable(from), fValue(from->GetInt32("value", -1)) {}
+    explicit ArchiveProbe(BMessage* from)
+        : BArchivable(from), fValue(from->GetInt32("value", -1)) {}
     static BArchivable* Instantiate(BMessage* from);
     status_t Archive(BMessage* into, bool deep = true) const override;
     int32 Value() const { return fValue; }

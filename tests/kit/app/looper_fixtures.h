@@ -27,9 +27,9 @@ constexpr uint32 kPassOn = 'tPSO';
 
 struct Received {
     uint32 what;
-    int32 value;           // the message's int32 "i", or -1
-    thread_id thread;      // the thread that handled it
-    bool locked;           // whether that thread held the looper's lock
+    int32 value;       // the message's int32 "i", or -1
+    thread_id thread;  // the thread that handled it
+    bool locked;       // whether that thread held the looper's lock
     const BHandler* handler;
 };
 

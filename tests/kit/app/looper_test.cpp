@@ -191,15 +191,13 @@ TEST(LooperTest, FiltersSkipAndRedirectBeforeDispatch) {
     looper->AddHandler(&elsewhere);
     gFilterCalls = 0;
     looper->AddCommonFilter(new BMessageFilter(B_ANY_DELIVERY, B_ANY_SOURCE, count_everything));
-    looper->AddCommonFilter(new BMessageFilter(kOther, [](BMessage*, BHandler**, BMessageFilter*) {
-        return B_SKIP_MESSAGE;
-    }));
+    looper->AddCommonFilter(new BMessageFilter(
+        kOther, [](BMessage*, BHandler**, BMessageFilter*) { return B_SKIP_MESSAGE; }));
     handler.AddFilter(new Redirect(&elsewhere));
     // Filters that never apply here: nothing arrives by drag and drop or from another process.
-    handler.AddFilter(new BMessageFilter(B_DROPPED_DELIVERY, B_ANY_SOURCE,
-                                         [](BMessage*, BHandler**, BMessageFilter*) {
-                                             return B_SKIP_MESSAGE;
-                                         }));
+    handler.AddFilter(
+        new BMessageFilter(B_DROPPED_DELIVERY, B_ANY_SOURCE,
+                           [](BMessage*, BHandler**, BMessageFilter*) { return B_SKIP_MESSAGE; }));
     looper->Run();
 
     ASSERT_TRUE(looper->Lock());
@@ -244,9 +242,9 @@ TEST(LooperTest, PostCoalescedReplacesTheWaitingMessageInItsPlace) {
     post(kWork, 0, nullptr, false);
     post(kMove, 1, nullptr, true);
     post(kWork, 2, nullptr, false);
-    post(kMove, 3, nullptr, true);    // replaces 1 where it stands
-    post(kMove, 4, &handler, true);   // another target: queued on its own
-    post(kMove, 5, nullptr, true);    // replaces 3
+    post(kMove, 3, nullptr, true);   // replaces 1 where it stands
+    post(kMove, 4, &handler, true);  // another target: queued on its own
+    post(kMove, 5, nullptr, true);   // replaces 3
     looper->Unlock();
 
     ASSERT_TRUE(journal.WaitForCount(4));

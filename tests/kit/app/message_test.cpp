@@ -30,7 +30,10 @@ uint32 bitwise_crc32(const uint8* p, size_t size) {
 
 struct Writer {
     Bytes bytes;
-    Writer& u8(uint8 v) { bytes.push_back(v); return *this; }
+    Writer& u8(uint8 v) {
+        bytes.push_back(v);
+        return *this;
+    }
     Writer& u16(uint16 v) { return u8(uint8(v)).u8(uint8(v >> 8)); }
     Writer& u32(uint32 v) { return u16(uint16(v)).u16(uint16(v >> 16)); }
     Writer& raw(const void* data, size_t size) {
@@ -180,7 +183,8 @@ void expect_every_kind(const BMessage& m) {
         const void* data;
         ssize_t size;
         ASSERT_EQ(m.FindData("raw", 'tRAW', i, &data, &size), B_OK);
-        EXPECT_EQ(std::string(static_cast<const char*>(data), size_t(size)), i == 0 ? "ab" : "cdef");
+        EXPECT_EQ(std::string(static_cast<const char*>(data), size_t(size)),
+                  i == 0 ? "ab" : "cdef");
     }
 }
 
@@ -229,11 +233,8 @@ TEST(MessageFields, FailedFindsReportWhyAndLeaveTheOutParameterAlone) {
         status_t expected;
     };
     const Case cases[] = {
-        {"missing", 0, B_NAME_NOT_FOUND},
-        {"text", 0, B_BAD_TYPE},
-        {"number", 1, B_BAD_INDEX},
-        {"number", -1, B_BAD_INDEX},
-        {nullptr, 0, B_BAD_VALUE},
+        {"missing", 0, B_NAME_NOT_FOUND}, {"text", 0, B_BAD_TYPE},   {"number", 1, B_BAD_INDEX},
+        {"number", -1, B_BAD_INDEX},      {nullptr, 0, B_BAD_VALUE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name ? c.name : "(null)");
@@ -555,7 +556,8 @@ TEST(MessageFormat, MalformedFormsAreRefused) {
         {"other version", framed(body_of(0, 1, int32Field), Frame{.version = 2})},
         {"header flags set", framed(body_of(0, 1, int32Field), Frame{.flags = 1})},
         {"body size past the end", framed(body_of(0, 1, int32Field), Frame{.bodySizeDelta = 1})},
-        {"body size short of the end", framed(body_of(0, 1, int32Field), Frame{.bodySizeDelta = -1})},
+        {"body size short of the end",
+         framed(body_of(0, 1, int32Field), Frame{.bodySizeDelta = -1})},
         {"bad checksum", framed(body_of(0, 1, int32Field), Frame{.crcXor = 0x80000000u})},
         {"body too short for its counts", framed(Writer().u32(0).bytes)},
         {"more fields than present", framed(body_of(0, 2, int32Field))},
@@ -568,12 +570,16 @@ TEST(MessageFormat, MalformedFormsAreRefused) {
          framed(body_of(0, 1, Writer().field('tRAW', 0xFFFFFFFFu, 0, "n").u32(0).bytes))},
         {"huge item size",
          framed(body_of(0, 1, Writer().field('tRAW', 1, 0, "n").u32(0xFFFFFFF0u).u32(0).bytes))},
-        {"fixed items of size zero", framed(body_of(0, 1, Writer().field('tRAW', 1, 1, "n").u32(0).bytes))},
-        {"unknown field flags", framed(body_of(0, 1, Writer().field('tRAW', 1, 3, "n").u32(1).u8(0).bytes))},
+        {"fixed items of size zero",
+         framed(body_of(0, 1, Writer().field('tRAW', 1, 1, "n").u32(0).bytes))},
+        {"unknown field flags",
+         framed(body_of(0, 1, Writer().field('tRAW', 1, 3, "n").u32(1).u8(0).bytes))},
         {"empty name", framed(body_of(0, 1, Writer().field('tRAW', 1, 1, "").u32(1).u8(0).bytes))},
         {"nul inside a name",
-         framed(body_of(0, 1, Writer().u32('tRAW').u32(1).u8(1).u8(3).raw("a\0b", 3).u32(1).u8(0).bytes))},
-        {"the same name twice", framed(body_of(0, 2, Writer().raw(int32Field).raw(int32Field).bytes))},
+         framed(body_of(
+             0, 1, Writer().u32('tRAW').u32(1).u8(1).u8(3).raw("a\0b", 3).u32(1).u8(0).bytes))},
+        {"the same name twice",
+         framed(body_of(0, 2, Writer().raw(int32Field).raw(int32Field).bytes))},
         {"int32 items of three bytes",
          framed(body_of(0, 1, Writer().field(B_INT32_TYPE, 1, 1, "n").u32(3).raw("abc", 3).bytes))},
         {"int32 items of varying size",
@@ -582,11 +588,15 @@ TEST(MessageFormat, MalformedFormsAreRefused) {
          framed(body_of(0, 1, Writer().field(B_STRING_TYPE, 1, 0, "s").u32(2).raw("hi", 2).bytes))},
         {"strings of fixed size",
          framed(body_of(0, 1, Writer().field(B_STRING_TYPE, 1, 1, "s").u32(3).raw("hi", 3).bytes))},
-        {"nested message with a bad checksum",
-         framed(body_of(0, 1, Writer().field(B_MESSAGE_TYPE, 1, 0, "m").u32(uint32(badInner.size()))
-                                  .raw(badInner).bytes))},
+        {"nested message with a bad checksum", framed(body_of(0, 1,
+                                                              Writer()
+                                                                  .field(B_MESSAGE_TYPE, 1, 0, "m")
+                                                                  .u32(uint32(badInner.size()))
+                                                                  .raw(badInner)
+                                                                  .bytes))},
         {"nested bytes that are no message",
-         framed(body_of(0, 1, Writer().field(B_MESSAGE_TYPE, 1, 0, "m").u32(3).raw("abc", 3).bytes))},
+         framed(
+             body_of(0, 1, Writer().field(B_MESSAGE_TYPE, 1, 0, "m").u32(3).raw("abc", 3).bytes))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -597,7 +607,8 @@ TEST(MessageFormat, MalformedFormsAreRefused) {
     const Bytes goodInner = framed(body_of('in__', 1, stringField));
     BMessage read;
     ASSERT_EQ(unflatten(&read, framed(body_of('ok__', 2,
-                                              Writer().raw(int32Field)
+                                              Writer()
+                                                  .raw(int32Field)
                                                   .field(B_MESSAGE_TYPE, 1, 0, "m")
                                                   .u32(uint32(goodInner.size()))
                                                   .raw(goodInner)
@@ -631,7 +642,8 @@ public:
     explicit EndlessStream(Bytes header) : fHeader(std::move(header)) {}
     ssize_t Read(void* buffer, size_t size) override {
         auto* out = static_cast<uint8*>(buffer);
-        for (size_t i = 0; i < size; i++, fRead++) out[i] = fRead < fHeader.size() ? fHeader[fRead] : 0;
+        for (size_t i = 0; i < size; i++, fRead++)
+            out[i] = fRead < fHeader.size() ? fHeader[fRead] : 0;
         return ssize_t(size);
     }
     ssize_t Write(const void*, size_t) override { return B_NOT_ALLOWED; }
@@ -642,9 +654,11 @@ private:
 };
 
 TEST(MessageFormat, AHeaderAnnouncingTooMuchIsRefusedWithoutReadingIt) {
-    Bytes largest = Writer().text("kmsg").u16(1).u16(0).u32(BMessage::kMaxFlattenedSize - 16).u32(0).bytes;
+    Bytes largest =
+        Writer().text("kmsg").u16(1).u16(0).u32(BMessage::kMaxFlattenedSize - 16).u32(0).bytes;
     expect_refused(largest, largest.size());
-    Bytes tooBig = Writer().text("kmsg").u16(1).u16(0).u32(BMessage::kMaxFlattenedSize).u32(0).bytes;
+    Bytes tooBig =
+        Writer().text("kmsg").u16(1).u16(0).u32(BMessage::kMaxFlattenedSize).u32(0).bytes;
     expect_refused(tooBig, tooBig.size());
 
     BMessage message;

@@ -17,7 +17,7 @@ using namespace looper_testing;
 
 namespace {
 
-constexpr uint32 kAsk = 'tASK';      // answered with kAnswer, "i" doubled
+constexpr uint32 kAsk = 'tASK';  // answered with kAnswer, "i" doubled
 constexpr uint32 kAnswer = 'tANS';
 constexpr uint32 kDrop = 'tDRP';     // dropped without an answer
 constexpr uint32 kHold = 'tHLD';     // kept by the looper, unanswered, until the test takes it
@@ -259,12 +259,9 @@ TEST(MessengerValueTest, ConstructionReportsWhatItAddresses) {
         bool valid;
     };
     const Case cases[] = {
-        {&attached, nullptr, B_OK, true},
-        {&attached, looper, B_OK, true},
-        {nullptr, looper, B_OK, true},
-        {&attached, other, B_MISMATCHED_VALUES, false},
-        {&loose, nullptr, B_BAD_HANDLER, false},
-        {nullptr, nullptr, B_BAD_VALUE, false},
+        {&attached, nullptr, B_OK, true},        {&attached, looper, B_OK, true},
+        {nullptr, looper, B_OK, true},           {&attached, other, B_MISMATCHED_VALUES, false},
+        {&loose, nullptr, B_BAD_HANDLER, false}, {nullptr, nullptr, B_BAD_VALUE, false},
     };
     for (const Case& c : cases) {
         status_t result = B_ERROR;

@@ -39,7 +39,8 @@ bool ignored(int signal) {
 // quit unless told to refuse, and then sends the signal once more at the first request.
 class SignalledApp : public BApplication {
 public:
-    SignalledApp(int signal, bool refuse) : BApplication(kSignature), fSignal(signal), fRefuse(refuse) {}
+    SignalledApp(int signal, bool refuse)
+        : BApplication(kSignature), fSignal(signal), fRefuse(refuse) {}
 
     void ReadyToRun() override { (void)kill(getpid(), fSignal); }
 
@@ -63,7 +64,8 @@ TEST(QuitSignalsTest, EachSignalIsAQuitRequestWhileTheLoopRunsAndNothingElseOuts
         SCOPED_TRACE(strsignal(signal));
         ASSERT_TRUE(handled_by_default(signal));
         SignalledApp app(signal, false);
-        EXPECT_TRUE(handled_by_default(signal)) << "an application that does not run changes nothing";
+        EXPECT_TRUE(handled_by_default(signal))
+            << "an application that does not run changes nothing";
         app.Run();
         EXPECT_EQ(app.fRequests, 1);
         EXPECT_TRUE(handled_by_default(signal)) << "the handling is put back when Run ends";

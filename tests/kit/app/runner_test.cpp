@@ -109,8 +109,7 @@ TEST_F(RunnerTest, StartSendingRunsOnItsOwn) {
     const BMessage tick(kTick);
     ASSERT_EQ(BMessageRunner::StartSending(BMessenger(fLooper), &tick, kInterval, 2), B_OK);
     ASSERT_TRUE(fJournal.WaitForCount(2));
-    EXPECT_EQ(BMessageRunner::StartSending(BMessenger(fLooper), &tick, kInterval, -1),
-              B_BAD_VALUE);
+    EXPECT_EQ(BMessageRunner::StartSending(BMessenger(fLooper), &tick, kInterval, -1), B_BAD_VALUE);
 }
 
 TEST(RunnerInitTest, RefusesWhatCannotRun) {

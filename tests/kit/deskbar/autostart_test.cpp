@@ -28,12 +28,30 @@ protected:
 
 TEST_F(AutostartTest, ExecLineStartsTheProgramWhateverItsFolderIsCalled) {
     const char* const folders[] = {
-        "plain",           "two words",       "double\"quote",  "single'quote",
-        "back\\slash",     "two\\\\slashes",  "trailing\\",     "dollar$HOME",
-        "$(touch oops)",   "percent%f",       "100%%",          "back`tick`",
-        "semi;colon&amp|pipe", "tab\there",   "new\nline",      "carriage\rreturn",
-        "~tilde",          "star*what?",      "#hash",          "<angle>(paren)",
-        "ünïcödé ✓",       " leading space",  "=equals=",       "\\$\"`%",
+        "plain",
+        "two words",
+        "double\"quote",
+        "single'quote",
+        "back\\slash",
+        "two\\\\slashes",
+        "trailing\\",
+        "dollar$HOME",
+        "$(touch oops)",
+        "percent%f",
+        "100%%",
+        "back`tick`",
+        "semi;colon&amp|pipe",
+        "tab\there",
+        "new\nline",
+        "carriage\rreturn",
+        "~tilde",
+        "star*what?",
+        "#hash",
+        "<angle>(paren)",
+        "ünïcödé ✓",
+        " leading space",
+        "=equals=",
+        "\\$\"`%",
     };
     for (const char* folder : folders) {
         SCOPED_TRACE(folder);
@@ -53,7 +71,8 @@ TEST_F(AutostartTest, ExecLineStartsTheProgramWhateverItsFolderIsCalled) {
 
 TEST_F(AutostartTest, EachItemHasAFileOfItsOwnInsideTheFolder) {
     const std::vector<std::string> argv = {"/opt/app/prog"};
-    const char* const names[] = {"Spyglint", "a/b", "a_b", "../escape", ".hidden", "sp ace", "x\ny"};
+    const char* const names[] = {"Spyglint", "a/b",    "a_b", "../escape",
+                                 ".hidden",  "sp ace", "x\ny"};
     std::vector<std::string> files;
     for (const char* name : names) {
         SCOPED_TRACE(name);

@@ -33,7 +33,8 @@
 class ClickableTrayItem : public BView {
 public:
     ClickableTrayItem(const char* name, const char* label)
-        : BView(BRect(0, 0, 15, 14), name, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW), fLabel(label) {}
+        : BView(BRect(0, 0, 15, 14), name, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW),
+          fLabel(label) {}
     explicit ClickableTrayItem(BMessage* archive)
         : BView(archive), fLabel(archive->GetString("label", "")) {}
 
@@ -85,7 +86,9 @@ BArchivable* ClickableTrayItem::Instantiate(BMessage* archive) {
 }
 
 // The persistent item of this program file.
-extern "C" BView* instantiate_deskbar_item() { return new ClickableTrayItem("Lasting", "persistent"); }
+extern "C" BView* instantiate_deskbar_item() {
+    return new ClickableTrayItem("Lasting", "persistent");
+}
 
 namespace {
 
@@ -95,7 +98,8 @@ public:
     Unbuildable() : BView(BRect(0, 0, 15, 14), "Unbuildable", B_FOLLOW_NONE, 0) {}
     status_t Archive(BMessage* into, bool deep) const override {
         status_t status = BView::Archive(into, deep);
-        return status == B_OK ? into->AddString("add_on", "application/x-vnd.kit-deskbar-test") : status;
+        return status == B_OK ? into->AddString("add_on", "application/x-vnd.kit-deskbar-test")
+                              : status;
     }
 };
 
@@ -110,7 +114,8 @@ protected:
         kit::LocalTrayItems::Default().End(ids);
         EXPECT_TRUE(wait_for([&] { return display().Windows().empty(); }));
         std::error_code ignored;
-        std::filesystem::remove_all(std::string(std::getenv("XDG_CONFIG_HOME")) + "/autostart", ignored);
+        std::filesystem::remove_all(std::string(std::getenv("XDG_CONFIG_HOME")) + "/autostart",
+                                    ignored);
     }
 
     kit::HeadlessDisplay::WindowInfo Window(const char* title) {
@@ -121,7 +126,8 @@ protected:
     bool WaitDocked(const char* title, bool docked = true) {
         return wait_for([&] {
             kit::HeadlessDisplay::WindowInfo info;
-            return display().FindWindow(title, &info) && info.docked == docked && info.shown == docked;
+            return display().FindWindow(title, &info) && info.docked == docked &&
+                   info.shown == docked;
         });
     }
     bool WaitGone(const char* title) {
@@ -144,7 +150,8 @@ TEST_F(DeskbarTest, OneShotItemIsRebuiltDockedClickableAndRemoved) {
     // The tray holds a view rebuilt from the archive; the caller's own is left as it was.
     EXPECT_EQ(nullptr, original.Window());
     const BRect tray = display().TrayFrame();
-    EXPECT_EQ(BPoint(tray.left + kit::HeadlessDisplay::kTrayPadding, tray.top + kit::HeadlessDisplay::kTrayPadding),
+    EXPECT_EQ(BPoint(tray.left + kit::HeadlessDisplay::kTrayPadding,
+                     tray.top + kit::HeadlessDisplay::kTrayPadding),
               Window("Clicky").frame.LeftTop());
     EXPECT_EQ(15.0f, Window("Clicky").frame.Width());
 
@@ -185,7 +192,8 @@ TEST_F(DeskbarTest, RefusesWhatCannotBecomeAnItem) {
     Unbuildable unbuildable;
     BView* const refused[] = {nullptr, &unnamed, &unsigned_, &unbuildable};
     ::testing::internal::CaptureStderr();
-    for (BView* view : refused) EXPECT_EQ(B_BAD_VALUE, BDeskbar().AddItem(view)) << (view ? view->Name() : "null");
+    for (BView* view : refused)
+        EXPECT_EQ(B_BAD_VALUE, BDeskbar().AddItem(view)) << (view ? view->Name() : "null");
     ::testing::internal::GetCapturedStderr();
 
     // A persistent item says why it was refused, one line each; a program file in a folder whose
@@ -216,7 +224,8 @@ TEST_F(DeskbarTest, RefusesWhatCannotBecomeAnItem) {
 
 TEST_F(DeskbarTest, WithoutATrayTheItemSaysSoWaitsAndEndsWithItsTray) {
     display().SetTrayAvailable(false);
-    ASSERT_TRUE(testing_support::wait_until_idle({}));  // the display takes the tray away on its thread
+    ASSERT_TRUE(
+        testing_support::wait_until_idle({}));  // the display takes the tray away on its thread
     ClickableTrayItem waiter("Waiter", "waiter");
     ::testing::internal::CaptureStderr();
     ASSERT_EQ(B_OK, BDeskbar().AddItem(&waiter));
@@ -243,9 +252,11 @@ TEST_F(DeskbarTest, PersistentItemStartsAtLoginAndComesBackWithEveryTray) {
     ASSERT_TRUE(WaitDocked("Lasting"));
 
     // The autostart entry starts this very program file as the item.
-    const std::string entry = std::string(std::getenv("XDG_CONFIG_HOME")) + "/autostart/Lasting.desktop";
+    const std::string entry =
+        std::string(std::getenv("XDG_CONFIG_HOME")) + "/autostart/Lasting.desktop";
     std::vector<std::string> argv;
-    ASSERT_TRUE(testing_support::parse_desktop_exec(testing_support::desktop_entry_value(entry, "Exec"), &argv));
+    ASSERT_TRUE(testing_support::parse_desktop_exec(
+        testing_support::desktop_entry_value(entry, "Exec"), &argv));
     EXPECT_EQ(program.path(), argv[0]);
     std::vector<const char*> words;
     for (const std::string& word : argv) words.push_back(word.c_str());
@@ -277,8 +288,9 @@ TEST_F(DeskbarTest, ItemsStandOnTheTraysOwnColour) {
             if (!pixels) return false;
             const uint32 want = uint32(panel.red) << 16 | uint32(panel.green) << 8 | panel.blue;
             for (int32 y = 0; y < pixels->Height(); y++) {
-                const auto* row = reinterpret_cast<const uint32*>(static_cast<const uint8*>(pixels->Bits()) +
-                                                                  size_t(y) * size_t(pixels->BytesPerRow()));
+                const auto* row =
+                    reinterpret_cast<const uint32*>(static_cast<const uint8*>(pixels->Bits()) +
+                                                    size_t(y) * size_t(pixels->BytesPerRow()));
                 for (int32 x = 0; x < pixels->Width(); x++) {
                     if ((row[x] & 0xffffff) != want) return false;
                 }

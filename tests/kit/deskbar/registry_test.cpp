@@ -60,9 +60,9 @@ TEST(TrayRegistryFolder, IsPrivateOrRefused) {
     struct Case {
         const char* name;
         std::function<void(const TempFolder&)> prepare;
-        bool useRuntime;     // pass the runtime folder (else none)
+        bool useRuntime;  // pass the runtime folder (else none)
         status_t expected;
-        const char* below;   // where the folder must end up, relative to the temp folder
+        const char* below;  // where the folder must end up, relative to the temp folder
     };
     const Case cases[] = {
         {"runtime folder", [](const TempFolder& t) { ::mkdir((t / "run").c_str(), 0700); }, true,
@@ -100,11 +100,11 @@ TEST(TrayRegistryFolder, IsPrivateOrRefused) {
         c.prepare(temp);
         const std::string runtime = temp / "run";
         std::string folder;
-        EXPECT_EQ(c.expected, kit::tray_registry_folder(c.useRuntime ? runtime.c_str() : nullptr,
-                                                        temp.Path().c_str(), ":5.0", true, &folder));
+        EXPECT_EQ(c.expected,
+                  kit::tray_registry_folder(c.useRuntime ? runtime.c_str() : nullptr,
+                                            temp.Path().c_str(), ":5.0", true, &folder));
         if (c.expected != B_OK) continue;
-        const std::string wanted =
-            *c.below ? temp / c.below : temp / ("kit-" + uid + "/tray/:5.0");
+        const std::string wanted = *c.below ? temp / c.below : temp / ("kit-" + uid + "/tray/:5.0");
         EXPECT_EQ(wanted, folder);
         for (std::string path = folder; path.size() > temp.Path().size();
              path = path.substr(0, path.rfind('/'))) {
@@ -126,8 +126,10 @@ constexpr bigtime_t kRequestTimeout = TrayItemServer::kRequestTimeout;
 class TrayRegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(B_OK, kit::tray_registry_folder(nullptr, fTemp.Path().c_str(), ":1.0", true, &fFirst));
-        ASSERT_EQ(B_OK, kit::tray_registry_folder(nullptr, fTemp.Path().c_str(), ":2.0", true, &fSecond));
+        ASSERT_EQ(B_OK,
+                  kit::tray_registry_folder(nullptr, fTemp.Path().c_str(), ":1.0", true, &fFirst));
+        ASSERT_EQ(B_OK,
+                  kit::tray_registry_folder(nullptr, fTemp.Path().c_str(), ":2.0", true, &fSecond));
     }
 
     std::unique_ptr<TrayItemServer> Serve(const std::string& folder, uid_t user, int32 id,
@@ -205,14 +207,16 @@ TEST_F(TrayRegistryTest, AnEndRequestKeepsTheAskerUntilTheItemIsGone) {
     auto server = Serve(fFirst, ::getuid(), 3, "Ender", [&] { requests++; });
     kit::ScopedFd asker, second;
     ASSERT_EQ(B_OK, kit::connect_local(fFirst + "/3.sock", &asker));
-    ASSERT_EQ(B_OK, kit::send_frame(asker.Get(), BMessage(kit::kTrayAskRemove), testing_support::kWaitTimeout));
+    ASSERT_EQ(B_OK, kit::send_frame(asker.Get(), BMessage(kit::kTrayAskRemove),
+                                    testing_support::kWaitTimeout));
     BMessage answer;
     ASSERT_EQ(B_OK, kit::receive_frame(asker.Get(), &answer, testing_support::kWaitTimeout, 4096));
     EXPECT_EQ(kit::kTrayAnswer, answer.what);
     EXPECT_EQ(1, requests.load());
     // A second asker does not end the item twice.
     ASSERT_EQ(B_OK, kit::connect_local(fFirst + "/3.sock", &second));
-    ASSERT_EQ(B_OK, kit::send_frame(second.Get(), BMessage(kit::kTrayAskRemove), testing_support::kWaitTimeout));
+    ASSERT_EQ(B_OK, kit::send_frame(second.Get(), BMessage(kit::kTrayAskRemove),
+                                    testing_support::kWaitTimeout));
     ASSERT_EQ(B_OK, kit::receive_frame(second.Get(), &answer, testing_support::kWaitTimeout, 4096));
     EXPECT_EQ(1, requests.load());
     // Still open: the item has not ended yet.
@@ -239,7 +243,8 @@ TEST_F(TrayRegistryTest, SilentPeersDelayNobody) {
     // Each silent peer may wait a minute to ask: a server that heard one peer at a time would
     // keep every other asker waiting for minutes.
     std::atomic<int> requests{0};
-    auto server = Serve(fFirst, ::getuid(), 6, "Patient", [&] { requests++; }, 60000000);
+    auto server = Serve(
+        fFirst, ::getuid(), 6, "Patient", [&] { requests++; }, 60000000);
     const std::vector<kit::ScopedFd> idle = silent_peers(fFirst + "/6.sock", 5);
 
     const std::vector<kit::TrayItemEntry> items = TrayRegistry(fFirst, ::getuid()).Items();

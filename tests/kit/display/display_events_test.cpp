@@ -12,8 +12,8 @@ namespace {
 
 // The names display.h documents, written out: the windows and the program read these.
 TEST(DisplayEvents, MouseEventsCarryTheDocumentedFields) {
-    std::unique_ptr<BMessage> down = make_mouse_down(BPoint(3, 4), BPoint(103, 204),
-                                                     B_PRIMARY_MOUSE_BUTTON, B_SHIFT_KEY, 77, 2);
+    std::unique_ptr<BMessage> down =
+        make_mouse_down(BPoint(3, 4), BPoint(103, 204), B_PRIMARY_MOUSE_BUTTON, B_SHIFT_KEY, 77, 2);
     EXPECT_EQ(down->what, uint32(B_MOUSE_DOWN));
     EXPECT_EQ(down->GetPoint("where", BPoint()), BPoint(3, 4));
     EXPECT_EQ(down->GetPoint("screen_where", BPoint()), BPoint(103, 204));
@@ -89,12 +89,12 @@ TEST(ClickCounter, CountsPressesCloseInTimePlaceAndButtons) {
         {1000000, BPoint(10, 10), kPrimary, 1},
         {1000000 + kTime, BPoint(10 + kNear, 10 - kNear), kPrimary, 2},  // at the limits
         {1000000 + kTime + 1, BPoint(10 + kNear, 10 - kNear), kPrimary, 3},
-        {2000000 + kTime + 2, BPoint(14, 6), kPrimary, 1},               // one too late
-        {2000000 + kTime + 3, BPoint(14 + kNear + 1, 6), kPrimary, 1},   // too far across
-        {2000000 + kTime + 4, BPoint(19, 6 + kNear + 1), kPrimary, 1},   // too far down
-        {2000000 + kTime + 5, BPoint(19, 11), kSecondary, 1},            // another button
+        {2000000 + kTime + 2, BPoint(14, 6), kPrimary, 1},              // one too late
+        {2000000 + kTime + 3, BPoint(14 + kNear + 1, 6), kPrimary, 1},  // too far across
+        {2000000 + kTime + 4, BPoint(19, 6 + kNear + 1), kPrimary, 1},  // too far down
+        {2000000 + kTime + 5, BPoint(19, 11), kSecondary, 1},           // another button
         {2000000 + kTime + 6, BPoint(19, 11), kSecondary, 2},
-        {2000000, BPoint(19, 11), kSecondary, 1},                        // earlier: not a follow-up
+        {2000000, BPoint(19, 11), kSecondary, 1},  // earlier: not a follow-up
     };
     ClickCounter counter;
     for (const Press& p : presses)

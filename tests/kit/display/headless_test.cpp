@@ -34,8 +34,8 @@ constexpr rgb_color kBlack = {0, 0, 0, 255};
 BWindow* colour_window(const char* title, BRect frame, rgb_color colour,
                        window_feel feel = B_NORMAL_WINDOW_FEEL,
                        kit::NativeWindowKind kind = kit::NativeWindowKind::kNormal) {
-    auto* window = new BWindow(frame, title, B_NO_BORDER_WINDOW_LOOK, feel, 0,
-                               B_CURRENT_WORKSPACE, kind);
+    auto* window =
+        new BWindow(frame, title, B_NO_BORDER_WINDOW_LOOK, feel, 0, B_CURRENT_WORKSPACE, kind);
     auto* view = new BView(window->Bounds(), "fill", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
     view->SetViewColor(colour);
     window->AddChild(view);
@@ -71,7 +71,7 @@ TEST_F(HeadlessDisplayTest, ScreenReadsCompositeTheDesktopAndTheShownWindows) {
     window->Show();
     ASSERT_TRUE(wait_for([&] { return ScreenPixel(5, 5) == kRed; }, {window}));
 
-    EXPECT_EQ(ScreenPixel(4, 4), (rgb_color{26, 43, 60, 255}));  // the desktop image
+    EXPECT_EQ(ScreenPixel(4, 4), (rgb_color{26, 43, 60, 255}));          // the desktop image
     EXPECT_EQ(ScreenPixel(20, 20), (rgb_color{0x33, 0x66, 0x99, 255}));  // the colour beyond it
     EXPECT_EQ(ScreenPixel(14, 14), kRed);
 
@@ -96,7 +96,7 @@ TEST_F(HeadlessDisplayTest, OffScreenAndFractionalRectanglesAreDefined) {
     } cases[] = {
         {BRect(-2, 0, 1, 3), 2, 0},
         {BRect(0, -1, 3, 2), 0, 1},
-        {BRect(0.4f, 0.4f, 3.4f, 3.4f), 0, 0},  // rounds to (0, 0, 3, 3)
+        {BRect(0.4f, 0.4f, 3.4f, 3.4f), 0, 0},    // rounds to (0, 0, 3, 3)
         {BRect(-1.6f, -0.6f, 1.4f, 2.4f), 2, 1},  // (-2, -1, 1, 2)
     };
     for (const Case& c : cases) {
@@ -108,7 +108,7 @@ TEST_F(HeadlessDisplayTest, OffScreenAndFractionalRectanglesAreDefined) {
             for (int32 x = 0; x < 5; x++) {
                 rgb_color expected = (x == 4 || y == 4) ? rgb_color{0x7f, 0x7f, 0x7f, 255}
                                      : (x < c.blackColumns || y < c.blackRows) ? kBlack
-                                                                              : kGreen;
+                                                                               : kGreen;
                 EXPECT_EQ(result.PixelAt(x, y), expected) << x << "," << y;
             }
         }
@@ -140,10 +140,10 @@ TEST_F(HeadlessDisplayTest, TrayPlacesDockedWindowsInARowAndPassesClicksOn) {
         void MouseDown(BPoint where) override { clicks.push_back(where); }
         std::vector<BPoint> clicks;
     };
-    auto* first = new BWindow(BRect(0, 0, 15, 14), "tray1", B_NO_BORDER_WINDOW_LOOK,
-                              B_NORMAL_WINDOW_FEEL, 0);
-    auto* second = new BWindow(BRect(0, 0, 15, 14), "tray2", B_NO_BORDER_WINDOW_LOOK,
-                               B_NORMAL_WINDOW_FEEL, 0);
+    auto* first =
+        new BWindow(BRect(0, 0, 15, 14), "tray1", B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0);
+    auto* second =
+        new BWindow(BRect(0, 0, 15, 14), "tray2", B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0);
     auto* view = new ClickView;
     second->AddChild(view);
     ASSERT_EQ(first->_DockInTray(true), B_OK);
@@ -156,9 +156,12 @@ TEST_F(HeadlessDisplayTest, TrayPlacesDockedWindowsInARowAndPassesClicksOn) {
     auto leftTop = [](BWindow* window) {
         return read_locked(window, [&] { return window->Frame().LeftTop(); });
     };
-    ASSERT_TRUE(wait_for([&] {
-        return leftTop(first) == BPoint(left, top) && leftTop(second) == BPoint(left + 16 + 2, top);
-    }, {first, second}));
+    ASSERT_TRUE(wait_for(
+        [&] {
+            return leftTop(first) == BPoint(left, top) &&
+                   leftTop(second) == BPoint(left + 16 + 2, top);
+        },
+        {first, second}));
 
     display().Click(BPoint(left + 18 + 3, top + 4));
     ASSERT_TRUE(wait_until_idle({second}));
@@ -171,11 +174,13 @@ TEST_F(HeadlessDisplayTest, TrayPlacesDockedWindowsInARowAndPassesClicksOn) {
     EXPECT_TRUE(wait_for([&] { return read_locked(second, [&] { return second->IsHidden(); }); },
                          {second}));
     display().SetTrayAvailable(true);
-    ASSERT_TRUE(wait_for([&] {
-        kit::HeadlessDisplay::WindowInfo one, two;
-        return display().FindWindow("tray1", &one) && one.docked && one.shown &&
-               display().FindWindow("tray2", &two) && !two.docked && !two.shown;
-    }, {first, second}));
+    ASSERT_TRUE(wait_for(
+        [&] {
+            kit::HeadlessDisplay::WindowInfo one, two;
+            return display().FindWindow("tray1", &one) && one.docked && one.shown &&
+                   display().FindWindow("tray2", &two) && !two.docked && !two.shown;
+        },
+        {first, second}));
     quit(first);
     quit(second);
 }
@@ -190,9 +195,9 @@ TEST_F(HeadlessDisplayTest, PopUpHoldsThePointerAndTakesNoFocus) {
         std::vector<BPoint> downs;
     };
     BWindow* owner = colour_window("owner", BRect(0, 0, 99, 99), kGreen);
-    auto* popup = new BWindow(BRect(200, 200, 249, 249), "popup", B_NO_BORDER_WINDOW_LOOK,
-                              B_NORMAL_WINDOW_FEEL, 0, B_CURRENT_WORKSPACE,
-                              kit::NativeWindowKind::kPopup);
+    auto* popup =
+        new BWindow(BRect(200, 200, 249, 249), "popup", B_NO_BORDER_WINDOW_LOOK,
+                    B_NORMAL_WINDOW_FEEL, 0, B_CURRENT_WORKSPACE, kit::NativeWindowKind::kPopup);
     auto* view = new PopUpView;
     popup->AddChild(view);
     owner->Show();

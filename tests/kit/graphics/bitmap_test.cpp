@@ -15,8 +15,8 @@ TEST(Bitmap, SizeAndRowsFollowBoundsSpaceAndContiguity) {
     };
     const Case cases[] = {
         {BRect(0, 0, 4, 4), B_RGB32, true, 5, 5, 20},
-        {BRect(0, 0, 4, 4), B_RGB32, false, 5, 5, 32},       // padded to 16 bytes
-        {BRect(10, 20, 14, 24), B_RGBA32, true, 5, 5, 20},   // any origin: same size
+        {BRect(0, 0, 4, 4), B_RGB32, false, 5, 5, 32},      // padded to 16 bytes
+        {BRect(10, 20, 14, 24), B_RGBA32, true, 5, 5, 20},  // any origin: same size
         {BRect(0, 0, 40, 40), B_RGB32, false, 41, 41, 176},
         {BRect(0, 0, 0, 0), B_GRAY8, true, 1, 1, 1},
         {BRect(0, 0, 9, 1), B_GRAY1, true, 10, 2, 2},
@@ -41,12 +41,12 @@ TEST(Bitmap, SizeAndRowsFollowBoundsSpaceAndContiguity) {
 
 TEST(Bitmap, RefusesWhatItCannotHold) {
     const BBitmap refused[] = {
-        BBitmap(BRect(), B_RGB32),                       // (0, 0, -1, -1) holds no pixel
+        BBitmap(BRect(), B_RGB32),  // (0, 0, -1, -1) holds no pixel
         BBitmap(BRect(5, 0, 4, 10), B_RGB32),
         BBitmap(BRect(0, 0, 4, 4), B_NO_COLOR_SPACE),
         BBitmap(BRect(0, 0, 4, 4), color_space(0x7777)),
         BBitmap(BRect(0, 0, 40000, 1), B_RGB32),
-        BBitmap(BRect(0, 0, 4, 4), 0, B_RGB32, 19),      // a row needs 20 bytes
+        BBitmap(BRect(0, 0, 4, 4), 0, B_RGB32, 19),  // a row needs 20 bytes
     };
     for (const BBitmap& bitmap : refused) {
         EXPECT_EQ(bitmap.InitCheck(), B_BAD_VALUE);

@@ -24,9 +24,9 @@ TEST(ColorUtils, TintsMoveTowardsWhiteOrBlackAndKeepAlpha) {
     };
     for (const Case& c : cases) {
         rgb_color got = tint_color(c.color, c.tint);
-        EXPECT_EQ(got, c.expected) << "tint " << c.tint << " gave " << int(got.red) << ","
-                                   << int(got.green) << "," << int(got.blue) << ","
-                                   << int(got.alpha);
+        EXPECT_EQ(got, c.expected)
+            << "tint " << c.tint << " gave " << int(got.red) << "," << int(got.green) << ","
+            << int(got.blue) << "," << int(got.alpha);
     }
     EXPECT_EQ(ui_color(B_PANEL_BACKGROUND_COLOR), panel);
 }

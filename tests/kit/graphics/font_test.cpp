@@ -199,7 +199,8 @@ TEST(FontDeathTest, MachineWithoutFontsStillRuns) {
             const char kEmpty[] =
                 "<?xml version=\"1.0\"?><fontconfig>"
                 "<cachedir>/tmp/spyglint-nofonts-cache</cachedir></fontconfig>";
-            bool wrote = fd >= 0 && write(fd, kEmpty, sizeof kEmpty - 1) == ssize_t(sizeof kEmpty - 1);
+            bool wrote =
+                fd >= 0 && write(fd, kEmpty, sizeof kEmpty - 1) == ssize_t(sizeof kEmpty - 1);
             if (fd >= 0) close(fd);
             setenv("FONTCONFIG_FILE", path, 1);
             BFont font;

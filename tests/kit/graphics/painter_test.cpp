@@ -5,8 +5,8 @@
 #include <limits>
 #include <vector>
 
-#include "kit/graphics/bitmap.h"
 #include "canvas_fixture.h"
+#include "kit/graphics/bitmap.h"
 
 namespace {
 
@@ -30,12 +30,18 @@ TEST(PainterModes, SolidPixelRules) {
         {"invert", B_OP_INVERT, {10, 20, 30, 255}, {200, 100, 50, 255}, {245, 235, 225, 255}},
         {"add", B_OP_ADD, {200, 100, 50, 255}, {100, 200, 10, 255}, {255, 255, 60, 255}},
         {"subtract", B_OP_SUBTRACT, {100, 50, 30, 255}, {50, 100, 10, 255}, {50, 0, 20, 255}},
-        {"blend rounds down", B_OP_BLEND, {11, 20, 255, 255}, {200, 101, 0, 255},
+        {"blend rounds down",
+         B_OP_BLEND,
+         {11, 20, 255, 255},
+         {200, 101, 0, 255},
          {105, 60, 127, 255}},
         {"min", B_OP_MIN, {10, 200, 30, 255}, {20, 100, 30, 255}, {10, 100, 30, 255}},
         {"max", B_OP_MAX, {10, 200, 30, 255}, {20, 100, 30, 255}, {20, 200, 30, 255}},
         {"select match", B_OP_SELECT, {200, 100, 50, 255}, {200, 100, 50, 255}, low},
-        {"select other", B_OP_SELECT, {200, 100, 51, 255}, {200, 100, 50, 255},
+        {"select other",
+         B_OP_SELECT,
+         {200, 100, 51, 255},
+         {200, 100, 50, 255},
          {200, 100, 51, 255}},
         {"alpha half", B_OP_ALPHA, {0, 0, 255, 255}, {255, 0, 0, 128}, {128, 0, 127, 255}},
         {"alpha opaque", B_OP_ALPHA, {0, 0, 255, 255}, {255, 0, 0, 255}, {255, 0, 0, 255}},
@@ -76,8 +82,8 @@ TEST(PainterModes, PatternsChooseHighOrLowPerPixel) {
 TEST(PainterShapes, RectanglesCoverRoundedCoordinatesInclusively) {
     Canvas canvas(7, 7);
     canvas.P().FillRect(BRect(0, 0, 4, 4));
-    EXPECT_EQ(canvas.Picture(), Rows({"#####..", "#####..", "#####..", "#####..", "#####..",
-                                      ".......", "......."}));
+    EXPECT_EQ(canvas.Picture(),
+              Rows({"#####..", "#####..", "#####..", "#####..", "#####..", ".......", "......."}));
 
     Canvas fraction(5, 4);
     fraction.P().FillRect(BRect(0.4f, 0.6f, 2.5f, 2.49f));  // columns 0..3, rows 1..2
@@ -95,17 +101,17 @@ TEST(PainterShapes, StrokeRectTouchesEachOutlinePixelOnce) {
     Canvas canvas(7, 6);
     canvas.P().SetDrawingMode(B_OP_INVERT);
     canvas.P().StrokeRect(BRect(1, 1, 5, 4));
-    EXPECT_EQ(canvas.Picture(), Rows({".......", ".#####.", ".#...#.", ".#...#.", ".#####.",
-                                      "......."}));
+    EXPECT_EQ(canvas.Picture(),
+              Rows({".......", ".#####.", ".#...#.", ".#...#.", ".#####.", "......."}));
 
     // A pen of 3 is centred on the edges: one pixel out, one in.
     Canvas thick(9, 9);
     thick.P().SetPenSize(3);
     thick.P().SetDrawingMode(B_OP_INVERT);
     thick.P().StrokeRect(BRect(2, 2, 6, 6));
-    EXPECT_EQ(thick.Picture(kBlack), Rows({".........", ".#######.", ".#######.", ".#######.",
-                                           ".###.###.", ".#######.", ".#######.", ".#######.",
-                                           "........."}));
+    EXPECT_EQ(thick.Picture(kBlack),
+              Rows({".........", ".#######.", ".#######.", ".#######.", ".###.###.", ".#######.",
+                    ".#######.", ".#######.", "........."}));
 }
 
 TEST(PainterShapes, LinesIncludeBothEndPoints) {
@@ -139,8 +145,8 @@ TEST(PainterShapes, ThickLinesUseASquarePen) {
     canvas.P().SetPenSize(3);
     canvas.P().SetDrawingMode(B_OP_INVERT);
     canvas.P().StrokeLine(BPoint(1, 1), BPoint(4, 3));
-    EXPECT_EQ(canvas.Picture(kBlack), Rows({"###.....", "#####...", "######..", ".#####..",
-                                            "...###.."}));
+    EXPECT_EQ(canvas.Picture(kBlack),
+              Rows({"###.....", "#####...", "######..", ".#####..", "...###.."}));
     // Pen size 0 is the thinnest line.
     Canvas thin(4, 1);
     thin.P().SetPenSize(0);
@@ -153,8 +159,7 @@ TEST(PainterShapes, RoundRectOutlineAndFill) {
     outline.P().SetDrawingMode(B_OP_INVERT);
     outline.P().StrokeRoundRect(BRect(0, 0, 10, 7), 3, 3);
     const std::string expected = Rows({"..#######..", ".#.......#.", "#.........#", "#.........#",
-                                       "#.........#", "#.........#", ".#.......#.",
-                                       "..#######.."});
+                                       "#.........#", "#.........#", ".#.......#.", "..#######.."});
     EXPECT_EQ(outline.Picture(kBlack), expected);
 
     // The fill covers the outline and everything inside it, nothing outside.
@@ -172,16 +177,15 @@ TEST(PainterShapes, RoundRectOutlineAndFill) {
         }
     }
     EXPECT_EQ(fill.Picture(), Rows({"..#######..", ".#########.", "###########", "###########",
-                                    "###########", "###########", ".#########.",
-                                    "..#######.."}));
+                                    "###########", "###########", ".#########.", "..#######.."}));
 }
 
 TEST(PainterShapes, EllipseAndTriangle) {
     Canvas circle(7, 7);
     circle.P().SetDrawingMode(B_OP_INVERT);
     circle.P().StrokeEllipse(BRect(0, 0, 6, 6));
-    EXPECT_EQ(circle.Picture(kBlack), Rows({"..###..", ".#...#.", "#.....#", "#.....#",
-                                            "#.....#", ".#...#.", "..###.."}));
+    EXPECT_EQ(circle.Picture(kBlack),
+              Rows({"..###..", ".#...#.", "#.....#", "#.....#", "#.....#", ".#...#.", "..###.."}));
 
     Canvas triangle(5, 3);
     triangle.P().FillTriangle(BPoint(0, 0), BPoint(4, 0), BPoint(2, 2));
@@ -306,9 +310,9 @@ TEST(PainterBitmaps, ClippingHidesTheScaledImagesOuterRing) {
 TEST(PainterBitmaps, ModesWithBitmapSources) {
     BBitmap rgba(BRect(0, 0, 2, 0), B_RGBA32);
     uint8* p = static_cast<uint8*>(rgba.Bits());
-    const uint8 pixels[12] = {0, 0, 255, 255,   // opaque red
-                              255, 0, 0, 0,     // fully transparent blue
-                              0, 255, 0, 64};   // a quarter green
+    const uint8 pixels[12] = {0,   0,   255, 255,  // opaque red
+                              255, 0,   0,   0,    // fully transparent blue
+                              0,   255, 0,   64};  // a quarter green
     std::copy(pixels, pixels + 12, p);
     const rgb_color under = {100, 100, 100, 255};
 
@@ -338,8 +342,14 @@ TEST(PainterBitmaps, ModesWithBitmapSources) {
     // B_RGB32 sources are transparent where they hold B_TRANSPARENT_COLOR.
     BBitmap rgb(BRect(0, 0, 1, 0), B_RGB32);
     uint8* q = static_cast<uint8*>(rgb.Bits());
-    const uint8 rgbPixels[8] = {B_TRANSPARENT_COLOR.blue, B_TRANSPARENT_COLOR.green,
-                                B_TRANSPARENT_COLOR.red, 0, 1, 2, 3, 0};
+    const uint8 rgbPixels[8] = {B_TRANSPARENT_COLOR.blue,
+                                B_TRANSPARENT_COLOR.green,
+                                B_TRANSPARENT_COLOR.red,
+                                0,
+                                1,
+                                2,
+                                3,
+                                0};
     std::copy(rgbPixels, rgbPixels + 8, q);
     Canvas magic(2, 1, under);
     magic.P().SetDrawingMode(B_OP_OVER);
@@ -370,8 +380,7 @@ TEST(PainterShapes, NonsenseCoordinatesDrawNothing) {
     p.DrawBitmap(source.get(), BRect(nan, 0, 2, 2), BRect(0, 0, 5, 5));
     p.DrawBitmap(source.get(), BRect(0, 0, 2, 2), BRect(0, nan, 5, 5));
     p.DrawString("x", BPoint(nan, 3));
-    EXPECT_EQ(canvas.Picture(), Rows({"......", "......", "......", "......", "......",
-                                      "......"}));
+    EXPECT_EQ(canvas.Picture(), Rows({"......", "......", "......", "......", "......", "......"}));
 
     // Enormous but real coordinates are clipped, not walked pixel by pixel.
     p.StrokeLine(BPoint(-1e30f, 2), BPoint(1e30f, 2));

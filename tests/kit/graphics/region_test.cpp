@@ -16,8 +16,8 @@ struct Grid {
     void Apply(const clipping_rect& r, int op) {
         for (int32 y = 0; y < kCells; y++) {
             for (int32 x = 0; x < kCells; x++) {
-                bool in = x - kMargin >= r.left && x - kMargin <= r.right &&
-                          y - kMargin >= r.top && y - kMargin <= r.bottom;
+                bool in = x - kMargin >= r.left && x - kMargin <= r.right && y - kMargin >= r.top &&
+                          y - kMargin <= r.bottom;
                 if (op == 0) on[y][x] |= in;
                 if (op == 1) on[y][x] &= !in;
                 if (op == 2) on[y][x] &= in;
@@ -44,8 +44,8 @@ void ExpectCanonical(const BRegion& region) {
         for (size_t j = i + 1; j < rects.size(); j++) {
             const clipping_rect& a = rects[i];
             const clipping_rect& b = rects[j];
-            bool overlap = a.left <= b.right && b.left <= a.right && a.top <= b.bottom &&
-                           b.top <= a.bottom;
+            bool overlap =
+                a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
             ASSERT_FALSE(overlap) << i << " and " << j;
             ASSERT_TRUE(a.top < b.top || (a.top == b.top && a.right < b.left));
         }

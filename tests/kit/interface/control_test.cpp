@@ -165,12 +165,12 @@ TEST_F(ControlsTest, TabSpaceAndEnterWorkTheControls) {
     ShowAndSettle();
     ASSERT_EQ(Locked([&] { return window->DefaultButton(); }), button);
 
-    Type("\t");   // the check box
-    Type(" ");    // toggles it on
-    Type("\t");   // past the disabled box, to the radio button
-    Type(" ");    // turns it on
-    Type(" ");    // Space never turns a radio button off
-    Type("\n");   // the default button, whatever has the focus
+    Type("\t");  // the check box
+    Type(" ");   // toggles it on
+    Type("\t");  // past the disabled box, to the radio button
+    Type(" ");   // turns it on
+    Type(" ");   // Space never turns a radio button off
+    Type("\n");  // the default button, whatever has the focus
     ASSERT_TRUE(wait_for([&] { return log->Count() == 3; }, {window, log}));
 
     EXPECT_EQ(log->Codes(), (std::vector<uint32>{'Tchk', 'Trad', 'Tbut'}));

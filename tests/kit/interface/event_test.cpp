@@ -141,7 +141,7 @@ TEST_F(EventTest, PointerEventsMaskDeliversMovesAnywhereOnTheScreen) {
     ShowAndSettle(window);
     ShowAndSettle(other);
 
-    display().MovePointer(BPoint(10, 20));    // over the desktop
+    display().MovePointer(BPoint(10, 20));  // over the desktop
     ASSERT_TRUE(wait_until_idle({window}));
     display().MovePointer(BPoint(450, 450));  // over another window
     ASSERT_TRUE(wait_until_idle({window}));
@@ -233,9 +233,12 @@ TEST_F(EventTest, AViewThatFollowsThePointerEndsBesideItsLatestPlace) {
     window->AddChild(view);
     ShowAndSettle(window);
     display().MovePointer(BPoint(500, 400));
-    ASSERT_TRUE(wait_for([&] {
-        return read_locked(window, [&] { return window->Frame().LeftTop(); }) == BPoint(520, 420);
-    }, {window}));
+    ASSERT_TRUE(wait_for(
+        [&] {
+            return read_locked(window, [&] { return window->Frame().LeftTop(); }) ==
+                   BPoint(520, 420);
+        },
+        {window}));
     ASSERT_TRUE(wait_until_idle({window}));
     window->Lock();
     view->moves.clear();
@@ -243,7 +246,8 @@ TEST_F(EventTest, AViewThatFollowsThePointerEndsBesideItsLatestPlace) {
     window->Unlock();
 
     display().MovePointer(BPoint(600, 450));
-    ASSERT_EQ(view->entered.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(view->entered.get_future().wait_for(std::chrono::seconds(10)),
+              std::future_status::ready);
     display().MovePointer(BPoint(700, 500));  // queued while the first move is handled
     ASSERT_TRUE(display().WaitUntilIdle(10 * 1000 * 1000));
     view->release.set_value();

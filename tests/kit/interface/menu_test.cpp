@@ -159,9 +159,9 @@ protected:
         CountedMenu* menu = view->Menu();
         EXPECT_TRUE(menu->LockLooper());
         const BRect frame = menu->ItemAt(index)->Frame();
-        const BPoint point = menu->ConvertToScreen(
-            BPoint(std::floor((frame.left + frame.right) / 2),
-                   std::floor((frame.top + frame.bottom) / 2)));
+        const BPoint point =
+            menu->ConvertToScreen(BPoint(std::floor((frame.left + frame.right) / 2),
+                                         std::floor((frame.top + frame.bottom) / 2)));
         menu->UnlockLooper();
         return point;
     }
@@ -327,8 +327,12 @@ TEST_F(MenuTest, DrawsMarksSeparatorAndHighlight) {
         return n;
     };
     auto dark = [](rgb_color c) { return c.red < 80 && c.green < 80 && c.blue < 80; };
-    auto markColumn = [](BRect item) { return BRect(item.left, item.top, item.left + 17, item.bottom); };
-    auto labelArea = [](BRect item) { return BRect(item.left + 20, item.top, item.right, item.bottom); };
+    auto markColumn = [](BRect item) {
+        return BRect(item.left, item.top, item.left + 17, item.bottom);
+    };
+    auto labelArea = [](BRect item) {
+        return BRect(item.left + 20, item.top, item.right, item.bottom);
+    };
 
     EXPECT_GT(count(markColumn(frames[1]), dark), 8) << "the marked item has its tick";
     EXPECT_EQ(count(markColumn(frames[0]), dark), 0) << "an unmarked item has none";
@@ -407,7 +411,8 @@ TEST_F(MenuTest, SynchronousGoReturnsTheChoiceAndRadioModeMovesTheMark) {
         ASSERT_TRUE(wait_until_shown("sync menu"));
         if (choose) {
             ASSERT_TRUE(menu.LockLooper());
-            const BPoint where = menu.ConvertToScreen(menu.ItemAt(1)->Frame().LeftTop() + BPoint(30, 3));
+            const BPoint where =
+                menu.ConvertToScreen(menu.ItemAt(1)->Frame().LeftTop() + BPoint(30, 3));
             menu.UnlockLooper();
             display().Click(where);
         } else {
@@ -462,7 +467,7 @@ TEST(MenuLayoutTest, ItemsTileTheMenuAndTheWidestLabelSetsTheWidth) {
         EXPECT_EQ(frame.right, width - 1) << i;
         y = frame.bottom + 1;
     }
-    EXPECT_EQ(y, height);  // the last item ends at the border
+    EXPECT_EQ(y, height);                              // the last item ends at the border
     EXPECT_EQ(column.ItemAt(1)->Frame().Height(), 8);  // separators are thin
     EXPECT_EQ(column.ItemAt(0)->Frame().Height(), column.ItemAt(2)->Frame().Height());
 

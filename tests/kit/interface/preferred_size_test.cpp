@@ -31,11 +31,11 @@ struct FitCase {
 
 TEST_F(ControlsTest, InkSpansNoMoreThanThePreferredSize) {
     const FitCase cases[] = {
-        {"box", [] { return new BCheckBox(kLarge, "box", "Quit on click (loss of focus)?",
-                                          nullptr); }, true},
-        {"radio", [] { return new BRadioButton(kLarge, "radio", "RGB", nullptr); }, true},
-        {"text", [] { return new BStringView(kLarge, "text", "Copy color as hex or rgb?"); },
+        {"box",
+         [] { return new BCheckBox(kLarge, "box", "Quit on click (loss of focus)?", nullptr); },
          true},
+        {"radio", [] { return new BRadioButton(kLarge, "radio", "RGB", nullptr); }, true},
+        {"text", [] { return new BStringView(kLarge, "text", "Copy color as hex or rgb?"); }, true},
         {"heading",
          [] {
              auto* view = new BStringView(kLarge, "heading", "Spyglint jg");
@@ -46,8 +46,8 @@ TEST_F(ControlsTest, InkSpansNoMoreThanThePreferredSize) {
          true},
         {"slider",
          [] {
-             auto* slider = new BSlider(kLarge, "slider", "Window size (square):", nullptr, 20,
-                                        200, B_TRIANGLE_THUMB);
+             auto* slider = new BSlider(kLarge, "slider", "Window size (square):", nullptr, 20, 200,
+                                        B_TRIANGLE_THUMB);
              slider->SetLimitLabels("20", "200");
              slider->SetHashMarks(B_HASH_MARKS_BOTH);
              slider->SetHashMarkCount(45);
@@ -116,8 +116,8 @@ TEST_F(ControlsTest, ButtonLabelsFitInsideTheirFace) {
 }
 
 TEST_F(ControlsTest, TextControlShowsItsTextInAFieldRightOfTheDivider) {
-    auto* field = Add(new BTextControl(BRect(10, 10, 300, 40), "field", "Name:", "abc",
-                                       new BMessage('Ttxt')));
+    auto* field = Add(
+        new BTextControl(BRect(10, 10, 300, 40), "field", "Name:", "abc", new BMessage('Ttxt')));
     EXPECT_STREQ(field->Text(), "abc");
     ASSERT_NE(field->TextView(), nullptr);
     EXPECT_EQ(field->TextView()->Parent(), field);

@@ -18,15 +18,15 @@ struct PositionCase {
 
 TEST(SliderTest, PositionMapsOntoTheRangeRounded) {
     const PositionCase cases[] = {
-        {2, 10, (3.0f - 2) / 8, 3},       // the settings window's stored level
+        {2, 10, (3.0f - 2) / 8, 3},         // the settings window's stored level
         {20, 200, (30.0f - 20) / 180, 30},  // and its stored window size
         {20, 200, (80.0f - 20) / 180, 80},
-        {0, 10, 0.04f, 0},                // 0.4 rounds down
-        {0, 10, 0.05f, 1},                // 0.5 rounds up
-        {0, 10, -1.0f, 0},                // clamped
+        {0, 10, 0.04f, 0},  // 0.4 rounds down
+        {0, 10, 0.05f, 1},  // 0.5 rounds up
+        {0, 10, -1.0f, 0},  // clamped
         {0, 10, 2.0f, 10},
         {-5, 5, 0.5f, 0},
-        {7, 7, 0.9f, 7},                  // an empty range
+        {7, 7, 0.9f, 7},  // an empty range
     };
     for (const PositionCase& c : cases) {
         BSlider slider(kFrame, "slider", "Slider", nullptr, c.min, c.max);
@@ -47,8 +47,8 @@ TEST(SliderTest, PositionMapsOntoTheRangeRounded) {
 class SliderWindowTest : public ControlsTest {
 protected:
     BSlider* AddSlider(thumb_style style, const char* name = "slider", float top = 10) {
-        auto* slider = new BSlider(BRect(10, top, 310, top + 70), name, "Level:",
-                                   new BMessage('Tend'), 0, 100, style);
+        auto* slider = new BSlider(BRect(10, top, 310, top + 70), name,
+                                   "Level:", new BMessage('Tend'), 0, 100, style);
         slider->SetModificationMessage(new BMessage('Tmod'));
         slider->SetLimitLabels("0", "100");
         slider->SetHashMarks(B_HASH_MARKS_BOTTOM);

@@ -98,8 +98,7 @@ TEST_F(ViewTest, DrawFillsTheViewColourThenDrawsChildrenAndAfterChildren) {
         {4, 4, kWhite},   // the root's view colour
         {11, 1, kGreen},  // the child without B_WILL_DRAW is erased, though never drawn
         {12, 2, kRed},    // but its child draws
-        {14, 4, kRed},
-        {15, 5, kGreen},  // the silent child's background
+        {14, 4, kRed},   {15, 5, kGreen},  // the silent child's background
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PixelOf("draw", c.x, c.y), c.expected) << c.x << "," << c.y;
@@ -255,9 +254,9 @@ TEST_F(ViewTest, AttachHooksRunInOrderAndTopViewsHaveNoParent) {
     EXPECT_EQ(parent->Window(), window);
     EXPECT_EQ(window->FindView("c"), parent->ChildAt(0));
     EXPECT_TRUE(window->RemoveChild(parent));
-    EXPECT_EQ(calls, (std::vector<std::string>{"attached p", "attached c", "all c", "all p",
-                                               "detached p", "detached c", "alldetached c",
-                                               "alldetached p"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"attached p", "attached c", "all c", "all p", "detached p",
+                                        "detached c", "alldetached c", "alldetached p"}));
     EXPECT_EQ(parent->Window(), nullptr);
     delete parent;
     window->Quit();  // never run: the constructing thread still holds its lock

@@ -148,9 +148,8 @@ TEST_F(WindowTest, MinimizeHidesFromTheScreenAndActivateBringsItBack) {
 
 TEST_F(WindowTest, AvoidFocusWindowsLeaveTheFocusWhereItWas) {
     auto* normal = new RecordingWindow("normal", BRect(10, 10, 109, 109));
-    auto* avoiding =
-        new RecordingWindow("avoiding", BRect(300, 10, 399, 109), B_NORMAL_WINDOW_FEEL,
-                            B_AVOID_FOCUS);
+    auto* avoiding = new RecordingWindow("avoiding", BRect(300, 10, 399, 109), B_NORMAL_WINDOW_FEEL,
+                                         B_AVOID_FOCUS);
     normal->Show();
     avoiding->Show();
     display().Click(BPoint(350, 50));
@@ -191,8 +190,7 @@ TEST_F(WindowTest, ModalWindowBlocksPressesOnNormalWindows) {
     auto* normal = new RecordingWindow("normal", BRect(10, 10, 109, 109));
     auto* view = new PressView;
     normal->AddChild(view);
-    auto* modal = new RecordingWindow("modal", BRect(300, 300, 399, 399),
-                                      B_MODAL_APP_WINDOW_FEEL);
+    auto* modal = new RecordingWindow("modal", BRect(300, 300, 399, 399), B_MODAL_APP_WINDOW_FEEL);
     normal->Show();
     modal->Show();
     ASSERT_TRUE(wait_until_shown("modal"));

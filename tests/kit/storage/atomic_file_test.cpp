@@ -38,8 +38,7 @@ using Names = std::vector<std::string>;
 // Spins for `microseconds`: only a way of choosing the moment of a kill, nothing waits on it.
 void Spin(int microseconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds);
-    while (std::chrono::steady_clock::now() < end) {
-    }
+    while (std::chrono::steady_clock::now() < end) {}
 }
 
 class AtomicFileTest : public testing::Test {
@@ -49,8 +48,7 @@ protected:
     // Replaces `path` with `bytes` and returns Commit's status.
     status_t Replace(const std::string& path, const std::string& bytes) {
         BAtomicFile replacement;
-        if (status_t status = replacement.SetTo(path.c_str()); status != B_OK)
-            return status;
+        if (status_t status = replacement.SetTo(path.c_str()); status != B_OK) return status;
         EXPECT_EQ(replacement.File().WriteExactly(bytes.data(), bytes.size()), B_OK);
         return replacement.Commit();
     }
@@ -144,13 +142,12 @@ TEST_F(AtomicFileTest, ReplacementsKilledAnywhereLeaveNothingBehindTheNextOne) {
         SCOPED_TRACE(round);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
-        if (child == 0)
-            ReplaceForever(path, std::string(size, char('a' + round % 26)));
+        if (child == 0) ReplaceForever(path, std::string(size, char('a' + round % 26)));
         if (round % 2 == 0) {
             // In the middle of some replacement, a little after its temporary file appeared...
-            EXPECT_TRUE(testing_support::poll_until(
-                [&] { return ListFolder(fScratch.Path()).size() > 1; }, 10'000'000,
-                std::chrono::microseconds(50)));
+            EXPECT_TRUE(
+                testing_support::poll_until([&] { return ListFolder(fScratch.Path()).size() > 1; },
+                                            10'000'000, std::chrono::microseconds(50)));
             Spin(round * 25);
         } else {
             // ...or at any moment of the child's life, its start included.
@@ -160,8 +157,7 @@ TEST_F(AtomicFileTest, ReplacementsKilledAnywhereLeaveNothingBehindTheNextOne) {
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFSIGNALED(status)) << "the child's replacements failed";
-        if (ListFolder(fScratch.Path()).size() > 1)
-            ++leftBehind;
+        if (ListFolder(fScratch.Path()).size() > 1) ++leftBehind;
         // The file itself is always one whole version.
         const std::string bytes = ReadWholeFile(path);
         ASSERT_EQ(bytes.size(), size);
@@ -234,8 +230,7 @@ TEST_F(AtomicFileTest, TemporaryFilesOfUnknownWritersAreKept) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             BAtomicFile replacement;
-            if (replacement.SetTo((fScratch / "other").c_str()) != B_OK)
-                _exit(1);
+            if (replacement.SetTo((fScratch / "other").c_str()) != B_OK) _exit(1);
             _exit(0);  // dies with its replacement unfinished
         }
         int status = 0;

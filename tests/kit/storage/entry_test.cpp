@@ -41,10 +41,8 @@ TEST_F(EntryTest, KindsAreThoseOfTheEntryItself) {
         bool exists, file, folder, link;
     };
     const Case cases[] = {
-        {"file", true, true, false, false},
-        {"folder", true, false, true, false},
-        {"link", true, false, false, true},
-        {"dangling", true, false, false, true},
+        {"file", true, true, false, false},      {"folder", true, false, true, false},
+        {"link", true, false, false, true},      {"dangling", true, false, false, true},
         {"missing", false, false, false, false},
     };
     for (const Case& c : cases) {
@@ -68,11 +66,9 @@ TEST_F(EntryTest, TraverseFollowsLinksToTheirEnd) {
         const char* end;  // relative to the scratch folder
     };
     const Case cases[] = {
-        {"link", B_OK, "file"},
-        {"folder/up", B_OK, "file"},
+        {"link", B_OK, "file"},          {"folder/up", B_OK, "file"},
         {"folderlink/up", B_OK, "file"},  // "../file" counts from the real folder
-        {"dangling", B_OK, "missing"},
-        {"file", B_OK, "file"},
+        {"dangling", B_OK, "missing"},   {"file", B_OK, "file"},
         {"loop", B_LINK_LIMIT, nullptr},
     };
     char real[PATH_MAX];
@@ -148,8 +144,7 @@ TEST(EntryRefTest, NamesAnEntryByAbsolutePath) {
 
     ASSERT_EQ(ref.set_name("other"), B_OK);
     EXPECT_STREQ(ref.path(), "/opt/spyglint/bin/other");
-    for (const char* bad : {"", "a/b", ".", ".."})
-        EXPECT_EQ(ref.set_name(bad), B_BAD_VALUE) << bad;
+    for (const char* bad : {"", "a/b", ".", ".."}) EXPECT_EQ(ref.set_name(bad), B_BAD_VALUE) << bad;
     EXPECT_EQ(ref.set_name(nullptr), B_BAD_VALUE);
     EXPECT_STREQ(ref.path(), "/opt/spyglint/bin/other");
 

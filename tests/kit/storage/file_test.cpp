@@ -17,8 +17,8 @@
 namespace {
 
 using testing_support::ReadWholeFile;
-using testing_support::ScratchFolder;
 using testing_support::ScopedFileSizeLimit;
+using testing_support::ScratchFolder;
 using testing_support::WriteWholeFile;
 
 // The settings file is opened with these two combinations, known by their numbers.
@@ -62,7 +62,8 @@ TEST_F(FileTest, OpenErrorsAreStatusCodes) {
 
     if (geteuid() != 0) {  // root opens whatever the mode bits say
         ASSERT_EQ(chmod((fScratch / "file").c_str(), 0400), 0);
-        EXPECT_EQ(BFile((fScratch / "file").c_str(), B_READ_WRITE).InitCheck(), B_PERMISSION_DENIED);
+        EXPECT_EQ(BFile((fScratch / "file").c_str(), B_READ_WRITE).InitCheck(),
+                  B_PERMISSION_DENIED);
     }
 }
 
@@ -81,8 +82,8 @@ TEST_F(FileTest, OnlyRegularFilesOpenAndNoneIsWaitedFor) {
 
     // A hang is a failure too: the alarm ends the test instead of the open ever returning.
     alarm(30);
-    for (const std::string& path : {fScratch / "fifo", socketPath, fScratch / "link-to-fifo",
-                                   std::string("/dev/null")}) {
+    for (const std::string& path :
+         {fScratch / "fifo", socketPath, fScratch / "link-to-fifo", std::string("/dev/null")}) {
         for (uint32 mode : {uint32(B_READ_ONLY), uint32(B_WRITE_ONLY), uint32(B_READ_WRITE),
                             B_READ_WRITE | B_CREATE_FILE, B_WRITE_ONLY | B_ERASE_FILE}) {
             SCOPED_TRACE(path + " mode " + std::to_string(mode));

@@ -30,10 +30,8 @@ TEST(FindDirectoryTest, SettingsFolderFollowsXdgConfigHome) {
         const char* expected;
     };
     const Case cases[] = {
-        {"/xdg/config", "/xdg/config"},
-        {"/xdg/config/", "/xdg/config"},
-        {"", "/home/tester/.config"},
-        {"relative/config", "/home/tester/.config"},
+        {"/xdg/config", "/xdg/config"},         {"/xdg/config/", "/xdg/config"},
+        {"", "/home/tester/.config"},           {"relative/config", "/home/tester/.config"},
         {std::nullopt, "/home/tester/.config"},
     };
     ScopedEnv home("HOME", "/home/tester");

@@ -38,7 +38,8 @@ TEST(PathTest, SetToJoinsAndNormalisesLexically) {
         {"/a", "/b", false, B_BAD_VALUE, nullptr},
     };
     for (const SetToCase& c : cases) {
-        SCOPED_TRACE(std::string(c.path ? c.path : "(null)") + " + " + (c.leaf ? c.leaf : "(null)"));
+        SCOPED_TRACE(std::string(c.path ? c.path : "(null)") + " + " +
+                     (c.leaf ? c.leaf : "(null)"));
         BPath path("/previous");
         EXPECT_EQ(path.SetTo(c.path, c.leaf, c.normalize), c.status);
         if (c.expected) {
@@ -139,7 +140,8 @@ TEST(PathTest, FlattenRoundTrips) {
         std::string bytes = Flattened(original);
         EXPECT_EQ(bytes, std::string(text ? text : "") + '\0');
         BPath restored("/something/else");
-        ASSERT_EQ(restored.Unflatten(original.TypeCode(), bytes.data(), ssize_t(bytes.size())), B_OK);
+        ASSERT_EQ(restored.Unflatten(original.TypeCode(), bytes.data(), ssize_t(bytes.size())),
+                  B_OK);
         EXPECT_EQ(restored, original);
         EXPECT_EQ(restored.InitCheck(), original.InitCheck());
     }

@@ -26,8 +26,8 @@ int32 probe_entry(void* data) {
 
 TEST(ThreadTest, SpawnedThreadWaitsForResumeAndReportsItsResult) {
     Probe probe;
-    const thread_id thread = spawn_thread(probe_entry, "RemoveFromDeskbar", B_NORMAL_PRIORITY,
-                                          &probe);
+    const thread_id thread =
+        spawn_thread(probe_entry, "RemoveFromDeskbar", B_NORMAL_PRIORITY, &probe);
     ASSERT_GE(thread, 0);
     EXPECT_FALSE(probe.ran) << "a spawned thread runs only once resumed";
     EXPECT_EQ(find_thread("RemoveFromDeskbar"), thread);

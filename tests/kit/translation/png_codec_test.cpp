@@ -91,10 +91,13 @@ TEST(PngCodec, DecodesEveryColourTypeToBlueGreenRedAlpha) {
          {5, 3, PNG_COLOR_TYPE_RGB_ALPHA, 8, false,
           [](uint32 y) {
               std::vector<uint8> row;
-              for (uint8 x = 0; x < 5; x++) row.insert(row.end(), {uint8(x * 50), uint8(y), 9, uint8(x * 60)});
+              for (uint8 x = 0; x < 5; x++)
+                  row.insert(row.end(), {uint8(x * 50), uint8(y), 9, uint8(x * 60)});
               return row;
           }},
-         [](uint32 x, uint32 y) { return rgb_color{uint8(x * 50), uint8(y), 9, uint8(x * 60)}; }},
+         [](uint32 x, uint32 y) {
+             return rgb_color{uint8(x * 50), uint8(y), 9, uint8(x * 60)};
+         }},
         {"rgb 8 is opaque",
          {4, 2, PNG_COLOR_TYPE_RGB, 8, false,
           [](uint32 y) {
@@ -102,43 +105,64 @@ TEST(PngCodec, DecodesEveryColourTypeToBlueGreenRedAlpha) {
               for (uint8 x = 0; x < 4; x++) row.insert(row.end(), {x, uint8(y + 100), 200});
               return row;
           }},
-         [](uint32 x, uint32 y) { return rgb_color{uint8(x), uint8(y + 100), 200, 255}; }},
+         [](uint32 x, uint32 y) {
+             return rgb_color{uint8(x), uint8(y + 100), 200, 255};
+         }},
         {"rgb 16 keeps the high byte",
          {2, 2, PNG_COLOR_TYPE_RGB, 16, false,
           [](uint32 y) {
               return std::vector<uint8>{0x12, 0x34, 0xfe, 0xff, uint8(y), 0x80,
-                                        0xab, 0xcd, 0x00, 0x01, 0x7f, 0xff};
+                                        0xab, 0xcd, 0x00, 0x01, 0x7f,     0xff};
           }},
          [](uint32 x, uint32 y) {
-             return x == 0 ? rgb_color{0x12, 0xfe, uint8(y), 255} : rgb_color{0xab, 0x00, 0x7f, 255};
+             return x == 0 ? rgb_color{0x12, 0xfe, uint8(y), 255}
+                           : rgb_color{0xab, 0x00, 0x7f, 255};
          }},
         {"palette 2 bit with tRNS",
-         {4, 1, PNG_COLOR_TYPE_PALETTE, 2, false,
+         {4,
+          1,
+          PNG_COLOR_TYPE_PALETTE,
+          2,
+          false,
           [](uint32) { return std::vector<uint8>{0b00011011}; },  // indices 0 1 2 3
           {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {10, 20, 30}},
           {255, 0, 128}},  // index 3 has no entry: opaque
          [](uint32 x, uint32) {
-             const rgb_color colours[] = {{255, 0, 0, 255}, {0, 255, 0, 0}, {0, 0, 255, 128},
-                                          {10, 20, 30, 255}};
+             const rgb_color colours[] = {
+                 {255, 0, 0, 255}, {0, 255, 0, 0}, {0, 0, 255, 128}, {10, 20, 30, 255}};
              return colours[x];
          }},
         {"grey 1 bit",
-         {8, 1, PNG_COLOR_TYPE_GRAY, 1, false, [](uint32) { return std::vector<uint8>{0b10110000}; }},
+         {8, 1, PNG_COLOR_TYPE_GRAY, 1, false,
+          [](uint32) { return std::vector<uint8>{0b10110000}; }},
          [](uint32 x, uint32) {
              uint8 v = (0b10110000 >> (7 - x)) & 1 ? 255 : 0;
              return rgb_color{v, v, v, 255};
          }},
         {"grey 8 with a transparent grey",
-         {3, 1, PNG_COLOR_TYPE_GRAY, 8, false, [](uint32) { return std::vector<uint8>{6, 7, 8}; },
-          {}, {}, &transparentGrey},
+         {3,
+          1,
+          PNG_COLOR_TYPE_GRAY,
+          8,
+          false,
+          [](uint32) {
+              return std::vector<uint8>{6, 7, 8};
+          },
+          {},
+          {},
+          &transparentGrey},
          [](uint32 x, uint32) {
              uint8 v = uint8(6 + x);
              return rgb_color{v, v, v, uint8(x == 1 ? 0 : 255)};
          }},
         {"grey and alpha 16",
          {1, 2, PNG_COLOR_TYPE_GRAY_ALPHA, 16, false,
-          [](uint32 y) { return std::vector<uint8>{uint8(0x40 + y), 0x00, 0x99, 0x11}; }},
-         [](uint32, uint32 y) { return rgb_color{uint8(0x40 + y), uint8(0x40 + y), uint8(0x40 + y), 0x99}; }},
+          [](uint32 y) {
+              return std::vector<uint8>{uint8(0x40 + y), 0x00, 0x99, 0x11};
+          }},
+         [](uint32, uint32 y) {
+             return rgb_color{uint8(0x40 + y), uint8(0x40 + y), uint8(0x40 + y), 0x99};
+         }},
         {"interlaced rgba",
          {9, 9, PNG_COLOR_TYPE_RGB_ALPHA, 8, true,
           [](uint32 y) {
@@ -146,7 +170,9 @@ TEST(PngCodec, DecodesEveryColourTypeToBlueGreenRedAlpha) {
               for (uint8 x = 0; x < 9; x++) row.insert(row.end(), {x, uint8(y), uint8(x * y), 200});
               return row;
           }},
-         [](uint32 x, uint32 y) { return rgb_color{uint8(x), uint8(y), uint8(x * y), 200}; }},
+         [](uint32 x, uint32 y) {
+             return rgb_color{uint8(x), uint8(y), uint8(x * y), 200};
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,7 +223,8 @@ TEST(PngCodec, FilesWrittenWholeAndReadBack) {
     ASSERT_EQ(PngCodec::EncodeFile(*picture, path.c_str()), B_OK);
     std::unique_ptr<BBitmap> back(BTranslationUtils::GetBitmapFile(path.c_str()));
     ASSERT_NE(back, nullptr);
-    ExpectPixels(*back, 7, 5, [&](uint32 x, uint32 y) { return picture->PixelAt(int32(x), int32(y)); });
+    ExpectPixels(*back, 7, 5,
+                 [&](uint32 x, uint32 y) { return picture->PixelAt(int32(x), int32(y)); });
 
     // A failed write leaves nothing behind, not even the temporary file.
     std::string missing = dir + "/no/such/dir/shot.png";

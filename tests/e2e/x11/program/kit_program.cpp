@@ -77,25 +77,29 @@ WindowPlan parse_plan(const std::string& text) {
     WindowPlan plan;
     for (const std::string& item : split(text, ',')) {
         size_t eq = item.find('=');
-        std::string key = item.substr(0, eq), value = eq == std::string::npos ? "" : item.substr(eq + 1);
-        if (key == "name") plan.name = value;
+        std::string key = item.substr(0, eq),
+                    value = eq == std::string::npos ? "" : item.substr(eq + 1);
+        if (key == "name")
+            plan.name = value;
         else if (key == "look")
-            plan.look = value == "noborder" ? B_NO_BORDER_WINDOW_LOOK
-                      : value == "modal"    ? B_MODAL_WINDOW_LOOK
-                      : value == "bordered" ? B_BORDERED_WINDOW_LOOK
-                                            : B_TITLED_WINDOW_LOOK;
+            plan.look = value == "noborder"   ? B_NO_BORDER_WINDOW_LOOK
+                        : value == "modal"    ? B_MODAL_WINDOW_LOOK
+                        : value == "bordered" ? B_BORDERED_WINDOW_LOOK
+                                              : B_TITLED_WINDOW_LOOK;
         else if (key == "feel")
             plan.feel = value == "floating-all" ? B_FLOATING_ALL_WINDOW_FEEL
-                      : value == "modal-app"    ? B_MODAL_APP_WINDOW_FEEL
+                        : value == "modal-app"  ? B_MODAL_APP_WINDOW_FEEL
                                                 : B_NORMAL_WINDOW_FEEL;
         else if (key == "frame") {
             std::vector<std::string> n = split(value, ':');
             if (n.size() == 4)
-                plan.frame = BRect(std::stof(n[0]), std::stof(n[1]), std::stof(n[0]) + std::stof(n[2]) - 1,
-                                   std::stof(n[1]) + std::stof(n[3]) - 1);
+                plan.frame =
+                    BRect(std::stof(n[0]), std::stof(n[1]), std::stof(n[0]) + std::stof(n[2]) - 1,
+                          std::stof(n[1]) + std::stof(n[3]) - 1);
         } else if (key == "color") {
             unsigned long rgb = std::strtoul(value.c_str(), nullptr, 16);
-            plan.color = {uint8((rgb >> 16) & 0xff), uint8((rgb >> 8) & 0xff), uint8(rgb & 0xff), 255};
+            plan.color = {uint8((rgb >> 16) & 0xff), uint8((rgb >> 8) & 0xff), uint8(rgb & 0xff),
+                          255};
         } else if (key == "flags") {
             for (const std::string& flag : split(value, '+')) {
                 if (flag == "notresizable") plan.flags |= B_NOT_RESIZABLE;
@@ -135,22 +139,25 @@ public:
             message->FindInt32("buttons", &buttons);
             message->FindInt32("clicks", &clicks);
         }
-        say("down " + fName + " " + std::to_string(int(where.x)) + " " + std::to_string(int(where.y)) + " " +
-            std::to_string(buttons) + " " + std::to_string(clicks));
+        say("down " + fName + " " + std::to_string(int(where.x)) + " " +
+            std::to_string(int(where.y)) + " " + std::to_string(buttons) + " " +
+            std::to_string(clicks));
         if (fMenu && buttons == int32(B_SECONDARY_MOUSE_BUTTON)) _OpenMenu(ConvertToScreen(where));
     }
     void MouseUp(BPoint where) override {
         int32 buttons = 0;
         if (BMessage* message = Window()->CurrentMessage()) message->FindInt32("buttons", &buttons);
-        say("up " + fName + " " + std::to_string(int(where.x)) + " " + std::to_string(int(where.y)) + " " +
-            std::to_string(buttons));
+        say("up " + fName + " " + std::to_string(int(where.x)) + " " +
+            std::to_string(int(where.y)) + " " + std::to_string(buttons));
     }
     void MouseMoved(BPoint where, uint32, const BMessage*) override {
         if (!fPointer) return;
         BPoint screen = ConvertToScreen(where);
-        say("pointer " + fName + " " + std::to_string(int(screen.x)) + " " + std::to_string(int(screen.y)));
+        say("pointer " + fName + " " + std::to_string(int(screen.x)) + " " +
+            std::to_string(int(screen.y)));
         if (!fFollow) return;
-        say("at " + fName + " " + std::to_string(int(where.x)) + " " + std::to_string(int(where.y)));
+        say("at " + fName + " " + std::to_string(int(where.x)) + " " +
+            std::to_string(int(where.y)));
         Window()->MoveTo(screen + BPoint(20, 20));
     }
     void KeyDown(const char* bytes, int32 numBytes) override {
@@ -187,7 +194,8 @@ private:
 class ReportWindow : public BWindow {
 public:
     explicit ReportWindow(const WindowPlan& plan)
-        : BWindow(plan.frame, plan.name.c_str(), plan.look, plan.feel, plan.flags), fName(plan.name) {
+        : BWindow(plan.frame, plan.name.c_str(), plan.look, plan.feel, plan.flags),
+          fName(plan.name) {
         ReportView* view = new ReportView(Bounds(), plan);
         AddChild(view);
         view->MakeFocus(true);
@@ -209,11 +217,13 @@ public:
         BWindow::WindowActivated(active);
     }
     void FrameMoved(BPoint where) override {
-        say("moved " + fName + " " + std::to_string(int(where.x)) + " " + std::to_string(int(where.y)));
+        say("moved " + fName + " " + std::to_string(int(where.x)) + " " +
+            std::to_string(int(where.y)));
         BWindow::FrameMoved(where);
     }
     void FrameResized(float width, float height) override {
-        say("resized " + fName + " " + std::to_string(int(width)) + " " + std::to_string(int(height)));
+        say("resized " + fName + " " + std::to_string(int(width)) + " " +
+            std::to_string(int(height)));
         BWindow::FrameResized(width, height);
     }
     void Minimize(bool minimize) override {
@@ -290,8 +300,10 @@ void read_control(const std::string& path, const std::map<std::string, BMessenge
         target->second.Target(&looper);
         BWindow* window = dynamic_cast<BWindow*>(looper);
         if (window) {
-            if (words[0] == "move" && words.size() == 4) window->MoveTo(std::stof(words[2]), std::stof(words[3]));
-            if (words[0] == "resize" && words.size() == 4) window->ResizeTo(std::stof(words[2]), std::stof(words[3]));
+            if (words[0] == "move" && words.size() == 4)
+                window->MoveTo(std::stof(words[2]), std::stof(words[3]));
+            if (words[0] == "resize" && words.size() == 4)
+                window->ResizeTo(std::stof(words[2]), std::stof(words[3]));
             if (words[0] == "nudge") window->PostMessage(kNudge);
             if (words[0] == "activate") window->Activate(true);
             if (words[0] == "hide") window->Hide();
@@ -348,7 +360,8 @@ int main(int argc, char** argv) {
     ProgramApp app;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--window" && i + 1 < argc) app.plans.push_back(parse_plan(argv[++i]));
+        if (arg == "--window" && i + 1 < argc)
+            app.plans.push_back(parse_plan(argv[++i]));
         else if (arg == "--tray" && i + 1 < argc) {
             WindowPlan plan;
             plan.name = argv[++i];
@@ -358,9 +371,12 @@ int main(int argc, char** argv) {
             plan.color = {0xe0, 0x30, 0x30, 255};
             plan.tray = true;
             app.plans.push_back(plan);
-        } else if (arg == "--copy" && i + 1 < argc) app.copy = argv[++i];
-        else if (arg == "--exit-after-copy") app.exitAfterCopy = true;
-        else if (arg == "--control" && i + 1 < argc) app.control = argv[++i];
+        } else if (arg == "--copy" && i + 1 < argc)
+            app.copy = argv[++i];
+        else if (arg == "--exit-after-copy")
+            app.exitAfterCopy = true;
+        else if (arg == "--control" && i + 1 < argc)
+            app.control = argv[++i];
     }
     app.Run();
     return 0;

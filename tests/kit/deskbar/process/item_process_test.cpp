@@ -80,7 +80,9 @@ BArchivable* ProcessTrayItem::Instantiate(BMessage* archive) {
     return new ProcessTrayItem(archive);
 }
 
-extern "C" BView* instantiate_deskbar_item() { return new ProcessTrayItem("LastingProcess", "plain"); }
+extern "C" BView* instantiate_deskbar_item() {
+    return new ProcessTrayItem("LastingProcess", "plain");
+}
 
 namespace {
 
@@ -101,8 +103,8 @@ bool process_gone(pid_t pid) {
 
 std::string fd_target(pid_t pid, int fd) {
     std::error_code ignored;
-    return std::filesystem::read_symlink(std::string("/proc/") + std::to_string(pid) + "/fd/" + std::to_string(fd),
-                                         ignored);
+    return std::filesystem::read_symlink(
+        std::string("/proc/") + std::to_string(pid) + "/fd/" + std::to_string(fd), ignored);
 }
 
 std::string autostart_entry(const char* name) {

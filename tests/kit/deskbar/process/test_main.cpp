@@ -12,8 +12,8 @@
 
 #include "kit/app/application.h"
 #include "kit/display/headless/headless_display.h"
-#include "tests/support/private_session.h"
 #include "tests/kit/deskbar/process/item_process_support.h"
+#include "tests/support/private_session.h"
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--kit-tray-item") == 0) {

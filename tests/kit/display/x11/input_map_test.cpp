@@ -23,13 +23,15 @@ TEST(X11InputMap, ButtonsHeldIncludeTheOneJustPressedAndNeverTheWheel) {
         {kButton1, 3, true, B_PRIMARY_MOUSE_BUTTON | B_SECONDARY_MOUSE_BUTTON},
         {kButton1 | kButton3, 3, false, B_PRIMARY_MOUSE_BUTTON},
         {kButton1, 1, false, 0},
-        {kButton2 | kButton3, 1, true, B_PRIMARY_MOUSE_BUTTON | B_SECONDARY_MOUSE_BUTTON | B_TERTIARY_MOUSE_BUTTON},
+        {kButton2 | kButton3, 1, true,
+         B_PRIMARY_MOUSE_BUTTON | B_SECONDARY_MOUSE_BUTTON | B_TERTIARY_MOUSE_BUTTON},
         {kButton1, 4, true, B_PRIMARY_MOUSE_BUTTON},  // the wheel adds no button
-        {0, 8, true, 0},                             // nor does a button the kit has no name for
+        {0, 8, true, 0},                              // nor does a button the kit has no name for
     };
     for (const Case& c : cases)
         EXPECT_EQ(kit_buttons_after(c.before, c.button, c.pressed), c.buttons)
-            << "state " << c.before << " button " << int(c.button) << (c.pressed ? " pressed" : " released");
+            << "state " << c.before << " button " << int(c.button)
+            << (c.pressed ? " pressed" : " released");
     for (uint8_t wheel : {4, 5, 6, 7}) EXPECT_TRUE(is_wheel_button(wheel));
     for (uint8_t button : {1, 2, 3, 8}) EXPECT_FALSE(is_wheel_button(button));
     float dx, dy;
@@ -66,13 +68,27 @@ TEST(X11InputMap, KeysymsBecomeTheKitsBytes) {
         uint32_t keysym;
         std::string bytes;
     } cases[] = {
-        {keysym::kTab, "\t"},        {keysym::kIsoLeftTab, "\t"},   {keysym::kReturn, "\n"},
-        {keysym::kKpEnter, "\n"},    {keysym::kEscape, "\x1b"},     {keysym::kSpace, " "},
-        {keysym::kLeft, "\x1c"},     {keysym::kRight, "\x1d"},      {keysym::kUp, "\x1e"},
-        {keysym::kDown, "\x1f"},     {keysym::kKpLeft, "\x1c"},     {keysym::kBackSpace, "\x08"},
-        {keysym::kDelete, "\x7f"},   {keysym::kF1, "\x10"},         {'a', "a"},
-        {'Z', "Z"},                  {0xe9, "\xc3\xa9"},            {0x010020ac, "\xe2\x82\xac"},
-        {0xffb5, "5"},               {keysym::kShiftL, ""},         {keysym::kControlR, ""},
+        {keysym::kTab, "\t"},
+        {keysym::kIsoLeftTab, "\t"},
+        {keysym::kReturn, "\n"},
+        {keysym::kKpEnter, "\n"},
+        {keysym::kEscape, "\x1b"},
+        {keysym::kSpace, " "},
+        {keysym::kLeft, "\x1c"},
+        {keysym::kRight, "\x1d"},
+        {keysym::kUp, "\x1e"},
+        {keysym::kDown, "\x1f"},
+        {keysym::kKpLeft, "\x1c"},
+        {keysym::kBackSpace, "\x08"},
+        {keysym::kDelete, "\x7f"},
+        {keysym::kF1, "\x10"},
+        {'a', "a"},
+        {'Z', "Z"},
+        {0xe9, "\xc3\xa9"},
+        {0x010020ac, "\xe2\x82\xac"},
+        {0xffb5, "5"},
+        {keysym::kShiftL, ""},
+        {keysym::kControlR, ""},
         {0xfe52, ""},  // a dead key
     };
     for (const Case& c : cases) EXPECT_EQ(kit_key_bytes(c.keysym), c.bytes) << std::hex << c.keysym;

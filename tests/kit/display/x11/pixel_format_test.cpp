@@ -9,7 +9,8 @@
 namespace kit::x11 {
 namespace {
 
-PixelFormat Format(int bpp, uint32_t r, uint32_t g, uint32_t b, bool big = false, uint32_t alpha = 0) {
+PixelFormat Format(int bpp, uint32_t r, uint32_t g, uint32_t b, bool big = false,
+                   uint32_t alpha = 0) {
     PixelFormat f;
     f.bitsPerPixel = bpp;
     f.redMask = r;
@@ -48,7 +49,8 @@ TEST_P(PixelFormatRows, ServerRowsReadAsKitPixelsAndBack) {
     uint32_t stored = 0;
     for (int i = 0; i < bytes; ++i)
         stored |= uint32_t(layout.bytes[size_t(i)]) << (8 * (f.bigEndian ? bytes - 1 - i : i));
-    EXPECT_EQ(pixel_value(f, layout.kit[0]), stored & (f.redMask | f.greenMask | f.blueMask | f.alphaMask));
+    EXPECT_EQ(pixel_value(f, layout.kit[0]),
+              stored & (f.redMask | f.greenMask | f.blueMask | f.alphaMask));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -56,31 +58,38 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Depth 24 in 32 bits, least significant byte first: the kit's own order, copied as it
         // stands (the unused byte included).
-        Layout{"rgb32", Format(32, 0xff0000, 0xff00, 0xff),
+        Layout{"rgb32",
+               Format(32, 0xff0000, 0xff00, 0xff),
                {0x3c, 0x2b, 0x1a, 0xff, 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0xff},
                {0xff1a2b3c, 0xffffffff, 0xff000000}},
         // An ARGB visual: alpha bits set on the way to the server, ignored on the way back.
-        Layout{"argb32", Format(32, 0xff0000, 0xff00, 0xff, false, 0xff000000),
+        Layout{"argb32",
+               Format(32, 0xff0000, 0xff00, 0xff, false, 0xff000000),
                {0x3c, 0x2b, 0x1a, 0xff, 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0xff},
                {0xff1a2b3c, 0xffffffff, 0xff000000}},
         // Most significant byte first.
-        Layout{"rgb32-msb", Format(32, 0xff0000, 0xff00, 0xff, true),
+        Layout{"rgb32-msb",
+               Format(32, 0xff0000, 0xff00, 0xff, true),
                {0x00, 0x1a, 0x2b, 0x3c, 0x00, 0xff, 0xff, 0xff, 0, 0, 0, 0},
                {0xff1a2b3c, 0xffffffff, 0xff000000}},
         // Blue and red swapped (BGR visuals).
-        Layout{"bgr32", Format(32, 0xff, 0xff00, 0xff0000),
+        Layout{"bgr32",
+               Format(32, 0xff, 0xff00, 0xff0000),
                {0x1a, 0x2b, 0x3c, 0x00, 0xff, 0xff, 0xff, 0x00, 0, 0, 0, 0},
                {0xff1a2b3c, 0xffffffff, 0xff000000}},
         // 5-6-5: full scale stays full scale; 24 of 31 reads as 0xc6, 48 of 63 as 0xc3.
-        Layout{"rgb565", Format(16, 0xf800, 0x07e0, 0x001f),
+        Layout{"rgb565",
+               Format(16, 0xf800, 0x07e0, 0x001f),
                {0x18, 0xc6, 0xff, 0xff, 0x00, 0x00},
                {0xffc6c3c6, 0xffffffff, 0xff000000}},
         // Packed 24 bits a pixel.
-        Layout{"rgb24", Format(24, 0xff0000, 0xff00, 0xff),
+        Layout{"rgb24",
+               Format(24, 0xff0000, 0xff00, 0xff),
                {0x3c, 0x2b, 0x1a, 0xff, 0xff, 0xff, 0, 0, 0},
                {0xff1a2b3c, 0xffffffff, 0xff000000}},
         // 10 bits a channel (depth 30): the high 8 bits count.
-        Layout{"rgb30", Format(32, 0x3ff00000, 0xffc00, 0x3ff),
+        Layout{"rgb30",
+               Format(32, 0x3ff00000, 0xffc00, 0x3ff),
                {0xf0, 0xb0, 0x82, 0x06, 0xff, 0xff, 0xff, 0x3f, 0, 0, 0, 0},
                {0xff1a2b3c, 0xffffffff, 0xff000000}}),
     [](const testing::TestParamInfo<Layout>& info) {

@@ -22,8 +22,8 @@ TEST(X11WindowHints, TheToolsFloatBorderlessOnEveryDesktopOutOfTheTaskbarAndStil
     EXPECT_TRUE(h.acceptsFocus);
     EXPECT_EQ(h.motif.decorations, 0u);
     EXPECT_EQ(h.type, Atom::_NET_WM_WINDOW_TYPE_UTILITY);
-    for (Atom state : {Atom::_NET_WM_STATE_ABOVE, Atom::_NET_WM_STATE_STICKY, Atom::_NET_WM_STATE_SKIP_TASKBAR,
-                       Atom::_NET_WM_STATE_SKIP_PAGER})
+    for (Atom state : {Atom::_NET_WM_STATE_ABOVE, Atom::_NET_WM_STATE_STICKY,
+                       Atom::_NET_WM_STATE_SKIP_TASKBAR, Atom::_NET_WM_STATE_SKIP_PAGER})
         EXPECT_TRUE(Has(h.states, state)) << atom_name(state);
     EXPECT_TRUE(h.allDesktops);
     EXPECT_TRUE(h.focusByUserAction);
@@ -96,7 +96,8 @@ TEST(X11Focus, GrabsAndMovesInsideTheWindowChangeNoActivation) {
 
 TEST(X11Focus, AToolLosesTheFocusToTheKeyboardNotToThePointer) {
     const uint32_t other = 0x400005, root = 0x50d, self = 0x600003;
-    EXPECT_TRUE(tool_focus_loss_counts(other, root, self)) << "focus moved while the pointer is on the desktop";
+    EXPECT_TRUE(tool_focus_loss_counts(other, root, self))
+        << "focus moved while the pointer is on the desktop";
     EXPECT_FALSE(tool_focus_loss_counts(other, other, self)) << "focus followed the pointer";
     EXPECT_FALSE(tool_focus_loss_counts(0, root, self)) << "the focus went nowhere";
     // Under focus-follows-mouse the pointer can take the focus away and the window manager give
