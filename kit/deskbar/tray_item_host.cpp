@@ -182,8 +182,11 @@ bool host_tray_item_process(int argc, char** argv) {
     const BMessenger app(&application);
     TrayItemServer server(registry, int32(::getpid()), name, command.persistent,
                           [app] { (void)app.SendMessage(B_QUIT_REQUESTED); });
-    if (server.Start() != B_OK)
-        fail(channel, B_NOT_ALLOWED, "it could not register in the tray registry");
+    if (status_t status = server.Start(); status != B_OK) {
+        const std::string why = std::string("it could not register in the tray registry (") +
+                                strerror_status(status) + ")";
+        fail(channel, status, why.c_str());
+    }
 
     application.SetItem(view, command.persistent);
     application.Run();

@@ -622,7 +622,14 @@ void X11Window::_Dock(xcb_window_t manager) {
     }
     if (oldId) {
         fDisplay.Unregister(oldId);
-        std::lock_guard<std::recursive_mutex> lock(fLock);
+        std::unique_lock<std::recursive_mutex> lock(fLock);
+        if (fId != oldId) {
+            // Another client destroyed the window in the meantime, and the event thread made and
+            // registered a new one with the old visual: that one is made again in its turn.
+            lock.unlock();
+            _Dock(manager);
+            return;
+        }
         _DestroyX();
         xcb_colormap_t colormap = 0;
         if (visual != x.RootVisual().id) {

@@ -195,6 +195,11 @@ void X11Window::_LeaveTray() {
     fShown = false;
     if (!fRedock) fDockWanted = false;
     _Withdraw();
+    // A new tray that announced itself while this one still held the icon (a panel that takes
+    // over from another) sent its MANAGER message then: it is asked now.
+    if (fDockWanted)
+        if (xcb_window_t manager = fDisplay.TrayManager(); manager && manager != fDockManager)
+            _Dock(manager);
 }
 
 void X11Window::_OnDestroyed() {
