@@ -7,6 +7,7 @@
 #   make bench    Release benchmarks, results in build/bench/results.json
 #   make format   format every C++ file with .clang-format
 #   make install  PREFIX=/usr/local DESTDIR=
+#   make deb      the Debian package, build/spyglint_<version>-1_<arch>.deb (scripts/make-deb)
 
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX  ?= /usr/local
@@ -15,7 +16,7 @@ DESTDIR ?=
 WERROR  ?= ON
 CMAKE_COMMON = -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DSPYGLINT_WERROR=$(WERROR)
 
-.PHONY: all deps deps-desktop build run check-layers format check-format test test-plain test-asan test-tsan bench install uninstall clean
+.PHONY: all deps deps-desktop deps-deb build run check-layers format check-format test test-plain test-asan test-tsan bench install uninstall deb clean
 
 all: build
 
@@ -24,6 +25,9 @@ deps:
 
 deps-desktop: deps
 	@scripts/ensure-packages scripts/packages-desktop.txt
+
+deps-deb: deps
+	@scripts/ensure-packages scripts/packages-deb.txt
 
 build: deps
 	cmake -S . -B build/default -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_COMMON)
@@ -41,7 +45,7 @@ format: deps
 check-format: deps
 	@scripts/format --check
 
-test: check-layers check-format deps-desktop test-plain test-asan test-tsan
+test: check-layers check-format deps-desktop deps-deb test-plain test-asan test-tsan
 	@echo "All test runs passed."
 
 test-plain: build
@@ -68,6 +72,12 @@ bench: deps-desktop
 
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install build/default --prefix "$(PREFIX)"
+
+# Builds the program alone (the tests are not needed) in the build `make build` uses.
+deb: deps-deb
+	cmake -S . -B build/default -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_COMMON)
+	cmake --build build/default -j$(JOBS) --target spyglint
+	scripts/make-deb build/default build
 
 uninstall:
 	scripts/uninstall "$(DESTDIR)$(PREFIX)"

@@ -7,6 +7,8 @@
 #   PREFIX/bin/spyglint                    -> ../lib/spyglint/spyglint
 #   PREFIX/share/applications/spyglint.desktop
 #   PREFIX/share/icons/hicolor/NxN/apps/spyglint.png
+#   PREFIX/share/metainfo/com.quorvane.spyglint.metainfo.xml   its AppStream entry
+#   PREFIX/share/man/man1/spyglint.1
 #
 # scripts/uninstall takes the same files away.
 install(TARGETS spyglint RUNTIME DESTINATION lib/spyglint)
@@ -16,6 +18,10 @@ foreach(size 16 32 48)
     install(FILES ${CMAKE_SOURCE_DIR}/icons/spyglint-${size}.png
             DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME spyglint.png)
 endforeach()
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/com.quorvane.spyglint.metainfo.xml
+        DESTINATION share/metainfo)
+# Uncompressed: a package compresses it as its rules ask (scripts/make-deb).
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/spyglint.1 DESTINATION share/man/man1)
 
 # The link and the desktop entry name the installed program by its final path, which is known
 # only when installing (--prefix may differ from the configured one).

@@ -80,7 +80,10 @@ TEST_F(InstalledProgram, TheProgramFileCarriesItsIdentity) {
     EXPECT_TRUE(types.IsEmpty());
     version_info version;
     ASSERT_EQ(info.GetVersionInfo(&version, B_APP_VERSION), B_OK);
-    EXPECT_EQ(version.major + version.middle + version.minor, 0u);
+    // The project's version, as CMake has it.
+    EXPECT_EQ(std::to_string(version.major) + "." + std::to_string(version.middle) + "." +
+                  std::to_string(version.minor),
+              from_environment("SPYGLINT_VERSION"));
     EXPECT_STREQ(version.short_info, "Deskbar based magnifier and eyedropper");
 
     // The icons are the committed pictures, byte for byte.
@@ -115,7 +118,8 @@ TEST_F(InstalledProgram, InstallsBesideItsPicturesRunsThroughItsLinkAndUninstall
           "lib/spyglint/icons/icon_magnifier.png", "lib/spyglint/icons/icon_eyedropper.png",
           "share/icons/hicolor/16x16/apps/spyglint.png",
           "share/icons/hicolor/32x32/apps/spyglint.png",
-          "share/icons/hicolor/48x48/apps/spyglint.png", "share/applications/spyglint.desktop"})
+          "share/icons/hicolor/48x48/apps/spyglint.png", "share/applications/spyglint.desktop",
+          "share/metainfo/com.quorvane.spyglint.metainfo.xml", "share/man/man1/spyglint.1"})
         EXPECT_TRUE(fs::is_regular_file(root / file)) << file;
     ASSERT_TRUE(fs::is_symlink(root / "bin/spyglint"));
     EXPECT_EQ(fs::read_symlink(root / "bin/spyglint"), "../lib/spyglint/spyglint");
