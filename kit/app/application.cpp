@@ -1,5 +1,6 @@
 #include "kit/app/application.h"
 
+#include <malloc.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -91,10 +92,21 @@ struct ArgumentVector {
     std::vector<char*> pointers;
 };
 
+// The kit's threads are loopers that allocate little at a time and seldom at once: they share
+// one malloc arena besides the main one, where glibc would give each thread its own (up to
+// eight a core), each keeping its own pages. Set before the first thread starts.
+void limit_malloc_arenas() {
+#ifdef M_ARENA_MAX
+    static const bool limited = mallopt(M_ARENA_MAX, 2) != 0;
+    (void)limited;
+#endif
+}
+
 // Runs the early-start hooks, before any of the application exists: the installed one, then
 // the tray item host's. Each is taken out while it runs, so an application that it makes itself
 // starts normally.
 const char* run_start_hook(const char* signature) {
+    limit_malloc_arenas();
     auto run = [](app_start_hook hook) {
         ArgumentVector args(command_line());
         if (hook(args.Count(), args.Data())) std::exit(0);

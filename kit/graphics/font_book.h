@@ -1,8 +1,11 @@
 // FontBook: the kit's one store of faces and glyphs, shared by every BFont and Painter.
-// fontconfig names the files, FreeType loads and renders them. Everything it hands out stays
-// valid for the life of the process: faces and glyphs are never evicted, so a glyph pointer
-// may be used after the lock is released. All FreeType and fontconfig calls run under its
-// lock, so it may be used from any thread.
+// fontconfig names the files, FreeType loads and renders them. A file is opened the first time
+// text is measured or drawn in it, once for all its sizes. fontconfig is loaded only for the
+// lookups the book cannot answer from what it found before, and let go after each; nearly all
+// come as a program starts. Everything it hands out stays valid for the life of the process:
+// faces and glyphs are never evicted, so a glyph pointer may be used after the lock is
+// released. All FreeType and fontconfig calls run under its lock, so it may be used from any
+// thread.
 #pragma once
 
 #include <vector>

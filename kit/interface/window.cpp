@@ -144,6 +144,7 @@ bool BWindow::QuitRequested() { return true; }
 void BWindow::Show() {
     if (--fShowLevel == 0) {
         if (fFeel == B_MODAL_APP_WINDOW_FEEL) kit::window_registry().SetModalShown(this, true);
+        _ResizeBackBuffer();
         _Invalidate(Bounds());
         if (fNative) fNative->Show();
     }
@@ -155,6 +156,7 @@ void BWindow::Hide() {
     if (++fShowLevel != 1) return;
     if (fFeel == B_MODAL_APP_WINDOW_FEEL) kit::window_registry().SetModalShown(this, false);
     if (fNative) fNative->Hide();
+    _ReleaseBackBuffer();
 }
 
 void BWindow::Activate(bool active) {

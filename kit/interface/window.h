@@ -150,7 +150,8 @@ public:
     // Docks the window into the desktop's tray (see kit::NativeWindow::DockInTray).
     [[nodiscard]] status_t _DockInTray(bool redockOnNewTray);
     void _UndockFromTray();
-    // The back buffer as last drawn (window coordinates = pixel coordinates).
+    // The back buffer as last drawn (window coordinates = pixel coordinates); null while the
+    // window is hidden.
     const BBitmap* _BackBuffer() const { return fBackBuffer.get(); }
     kit::NativeWindowKind _Kind() const { return fKind; }
 
@@ -201,6 +202,7 @@ private:
     void _WakeForUpdate();
     void _Invalidate(BRect windowRect);
     void _ResizeBackBuffer();
+    void _ReleaseBackBuffer();
     void _DrawDirty();
     void _DrawView(BView* view, const BRegion& parentArea);
     void _PresentPending();
@@ -238,7 +240,7 @@ private:
     BRect fPreZoomFrame;
     float fMinWidth = 0, fMaxWidth = 32767, fMinHeight = 0, fMaxHeight = 32767;
 
-    std::unique_ptr<BBitmap> fBackBuffer;
+    std::unique_ptr<BBitmap> fBackBuffer;  // only while shown
     std::unique_ptr<Painter> fPainter;
     BRegion fDirty;        // window coordinates, to be drawn
     BRegion fUnpresented;  // drawn but not yet handed to the display

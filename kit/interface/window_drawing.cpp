@@ -58,6 +58,12 @@ void BWindow::Flush() { _PresentPending(); }
 void BWindow::Sync() { _PresentPending(); }
 
 void BWindow::_ResizeBackBuffer() {
+    // A hidden window draws nothing, so it holds no back buffer: a tool window asleep for hours
+    // would otherwise keep its last frame. Show makes one again and has every view draw.
+    if (IsHidden()) {
+        _ReleaseBackBuffer();
+        return;
+    }
     int32 width = int32(fFrame.Width()) + 1;
     int32 height = int32(fFrame.Height()) + 1;
     if (fBackBuffer && fBackBuffer->Width() == width && fBackBuffer->Height() == height) return;
@@ -76,6 +82,13 @@ void BWindow::_ResizeBackBuffer() {
     }
     fBackBuffer = std::move(buffer);
     fPainter->SetTarget(fBackBuffer.get());
+}
+
+void BWindow::_ReleaseBackBuffer() {
+    if (!fBackBuffer) return;
+    fPainter->SetTarget(nullptr);
+    fBackBuffer.reset();
+    fUnpresented.MakeEmpty();
 }
 
 void BWindow::_DrawDirty() {

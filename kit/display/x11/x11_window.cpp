@@ -468,6 +468,7 @@ bool X11Window::_Hide() {
     }
     x.Flush();
     _SetActive(false);
+    _ReleaseStaging();
     return true;
 }
 

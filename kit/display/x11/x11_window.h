@@ -111,6 +111,9 @@ private:
     bool _EnsurePixmap(int width, int height);
     void _WaitForPresent();  // until the server is done with the last shared-memory present
     void _PresentsDone();    // until the server has done every present sent so far
+    // A hidden window's presents wait until it is shown, which draws it whole: the segment and
+    // the buffer they are staged in are given back meanwhile, and made again by the next one.
+    void _ReleaseStaging();
     // On either connection: the event thread answers Expose on the main one, Present works on
     // the display's round-trip connection. A docked window's slot is painted on the main one
     // only, after the presents sent so far (see _PaintMargins).

@@ -128,6 +128,13 @@ void X11Window::_PresentsDone() {
         presents.Sync();  // plain presents leave no fence
 }
 
+void X11Window::_ReleaseStaging() {
+    if (!fStaging.Data() && fPlainBuffer.capacity() == 0) return;
+    _PresentsDone();  // the server may still be reading the segment
+    fStaging.Release();
+    std::vector<uint8_t>().swap(fPlainBuffer);
+}
+
 void X11Window::_CopyToWindow(X11Connection& x, int left, int top, int width, int height) {
     if (!fPixmap) return;
     xcb_copy_area(x.Raw(), fPixmap, fId, fGC, int16_t(left), int16_t(top),

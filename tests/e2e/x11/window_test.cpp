@@ -195,6 +195,34 @@ TEST(X11Window, AnExposedWindowIsRepaintedWithoutDrawingAgain) {
     EXPECT_EQ(program.CountLines("draw Main"), draws) << program.Output();
 }
 
+// A hidden window gives back the buffers its presents went through; shown again at another size,
+// it presents all of itself through new ones.
+TEST(X11Window, AWindowShownAgainAfterAResizeWhileHiddenShowsAllOfItsPixels) {
+    E2E_START_SESSION(session);
+    ProgramUnderTest program(
+        *session,
+        {KitProgram(), "--window", "name=Main,look=noborder,frame=100:100:200:100,color=2060a0"});
+    XProbe& probe = session->probe();
+    // Whether every pixel of the screen from (100, 100) on, `width` by `height`, is the colour.
+    auto filled = [&](int width, int height) {
+        auto image = probe.GrabRoot();
+        if (!image) return false;
+        for (int y = 100; y < 100 + height; ++y)
+            for (int x = 100; x < 100 + width; ++x)
+                if (image->At(x, y) != 0x2060a0) return false;
+        return true;
+    };
+    ASSERT_TRUE(WaitFor([&] { return filled(200, 100); })) << program.Output();
+    ASSERT_TRUE(program.Send("hide Main"));
+    ASSERT_TRUE(WaitFor([&] {
+        auto place = probe.Geometry(probe.FindWindowByName("Main"));
+        return place && !place->viewable;
+    }));
+    ASSERT_TRUE(program.Send("resize Main 299 149"));
+    ASSERT_TRUE(program.Send("show Main"));
+    EXPECT_TRUE(WaitFor([&] { return filled(300, 150); })) << program.Output();
+}
+
 TEST(X11Window, MinimizingAndRestoringReachTheWindowManagerAndBack) {
     E2E_START_SESSION(session);
     ProgramUnderTest program(*session,

@@ -8,11 +8,14 @@
 #include "kit/app/app_defs.h"
 #include "kit/app/message.h"
 #include "kit/app/message_filter.h"
+#include "kit/graphics/bitmap.h"
 #include "kit/interface/view.h"
 #include "kit/interface/window.h"
 #include "tests/support/headless.h"
 #include "tests/support/locked.h"
+#include "tests/support/views.h"
 
+using testing_support::count_pixels;
 using testing_support::HeadlessTest;
 using testing_support::read_locked;
 using testing_support::wait_for;
@@ -54,6 +57,20 @@ public:
 
 private:
     std::atomic<int>* fDeleted;
+};
+
+// Fills itself with `color`, which the test sets with the window locked. Its view colour is
+// transparent: nothing but its Draw paints the window.
+class FilledView : public BView {
+public:
+    explicit FilledView(BRect frame) : BView(frame, "filled", B_FOLLOW_ALL_SIDES, B_WILL_DRAW) {
+        SetViewColor(B_TRANSPARENT_COLOR);
+    }
+    void Draw(BRect) override {
+        SetHighColor(color);
+        FillRect(Bounds());
+    }
+    rgb_color color = {200, 30, 30, 255};
 };
 
 class WindowTest : public HeadlessTest {};
@@ -159,6 +176,46 @@ TEST_F(WindowTest, AvoidFocusWindowsLeaveTheFocusWhereItWas) {
     normal->Quit();
     avoiding->Lock();
     avoiding->Quit();
+}
+
+// A window asleep for hours keeps no back buffer; shown again, it makes one of its size then
+// and draws all of it, also what changed while it was hidden.
+TEST_F(WindowTest, AHiddenWindowHoldsNoBackBufferAndDrawsWholeWhenShownAgain) {
+    auto* window = new BWindow(BRect(100, 100, 159, 139), "sleeper", B_NO_BORDER_WINDOW_LOOK,
+                               B_NORMAL_WINDOW_FEEL, 0);
+    auto* view = new FilledView(window->Bounds());
+    window->AddChild(view);
+    EXPECT_EQ(window->_BackBuffer(), nullptr);  // never shown yet
+    window->Show();
+    const rgb_color red = {200, 30, 30, 255}, blue = {20, 40, 220, 255};
+    auto filled_with = [&](rgb_color color, int width, int height) {
+        std::unique_ptr<BBitmap> pixels = display().WindowPixels("sleeper");
+        return pixels && pixels->Width() == width && pixels->Height() == height &&
+               count_pixels(*pixels, pixels->Bounds(), color) == width * height;
+    };
+    ASSERT_TRUE(wait_for([&] { return filled_with(red, 60, 40); }, {window}));
+
+    window->Lock();
+    ASSERT_NE(window->_BackBuffer(), nullptr);
+    window->Hide();
+    EXPECT_EQ(window->_BackBuffer(), nullptr);
+    view->color = blue;
+    view->Invalidate();
+    window->ResizeTo(79, 49);
+    EXPECT_EQ(window->_BackBuffer(), nullptr);  // a resize while hidden makes none either
+    window->Unlock();
+    ASSERT_TRUE(wait_until_shown("sleeper", false));
+
+    window->Lock();
+    window->Show();
+    const BBitmap* buffer = window->_BackBuffer();
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->Width(), 80);
+    EXPECT_EQ(buffer->Height(), 50);
+    window->Unlock();
+    EXPECT_TRUE(wait_for([&] { return filled_with(blue, 80, 50); }, {window}));
+    window->Lock();
+    window->Quit();
 }
 
 TEST_F(WindowTest, MovesAndResizesAreAppliedAtOnceAndConfirmedByTheDisplay) {
