@@ -22,7 +22,8 @@ class BMessage;
 class SettingsWindow : public BWindow {
 public:
     // Copies both messengers (a null one stands for a tool that is not there); the eyedropper's
-    // first. Builds the window hidden and centred on the main screen at its preferred size.
+    // first. Builds the window hidden and centred on the monitor under the pointer (on a
+    // single monitor, the main screen) at its preferred size.
     SettingsWindow(BMessenger* eyedropper, BMessenger* magnifier);
     ~SettingsWindow() override;
 
