@@ -9,8 +9,7 @@ BPoint onto_monitor(BPoint where, BRect monitor) {
 
 BPoint place_beside(BPoint pointer, float width, float height, float offset, BRect monitor) {
     const BPoint p = onto_monitor(pointer, monitor);
-    const float left =
-        p.x + offset + width <= monitor.right ? p.x + offset : p.x - width - offset;
+    const float left = p.x + offset + width <= monitor.right ? p.x + offset : p.x - width - offset;
     const float top =
         p.y + offset + height <= monitor.bottom ? p.y + offset : p.y - height - offset;
     return BPoint(left, top);

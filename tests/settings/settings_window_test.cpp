@@ -15,6 +15,7 @@
 #include "tests/support/headless.h"
 #include "tests/support/locked.h"
 #include "tests/support/message_log.h"
+#include "tests/support/monitor_layouts.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/views.h"
@@ -382,6 +383,44 @@ TEST_F(SettingsWindowTest, Screenshot) {
     auto pixels = display().WindowPixels(kTitle);
     ASSERT_NE(pixels, nullptr);
     testing_support::save_picture(*pixels, "settings_window.png");
+}
+
+// On several monitors the window opens centred on the one under the pointer (for a pointer on
+// none, the nearest), wholly on it: never split by a bezel.
+TEST_F(SettingsWindowTest, OpensCentredOnThePointersMonitor) {
+    for (const auto& layout : testing_support::monitor_layouts()) {
+        SCOPED_TRACE(layout.name);
+        display().SetMonitors(layout.monitors);
+        struct Probe {
+            BPoint where;
+            BRect monitor;
+        };
+        std::vector<Probe> probes;
+        for (const BRect& monitor : layout.monitors) {
+            const std::vector<BPoint> points = testing_support::probe_points(monitor);
+            probes.push_back({points.back(), monitor});  // the centre
+            probes.push_back({points[3], monitor});      // the bottom-right corner
+        }
+        for (const auto& gap : layout.gaps)
+            probes.push_back({gap.where, layout.monitors[gap.monitor]});
+        for (const Probe& probe : probes) {
+            SCOPED_TRACE(testing::Message() << "pointer " << probe.where.x << "," << probe.where.y);
+            display().MovePointer(probe.where);
+            ASSERT_TRUE(display().WaitUntilIdle(testing_support::kWaitTimeout));
+            Open();
+            const BRect m = probe.monitor;
+            read_locked(window, [&] {
+                const BRect frame = window->Frame();
+                EXPECT_NEAR(frame.left, m.left + m.Width() * 0.5f - frame.Width() * 0.5f, 0.5f);
+                EXPECT_NEAR(frame.top, m.top + m.Height() * 0.5f - frame.Height() * 0.5f, 0.5f);
+                EXPECT_TRUE(m.Contains(frame));
+                return 0;
+            });
+            window->Lock();
+            window->Quit();
+            window = nullptr;
+        }
+    }
 }
 
 }  // namespace

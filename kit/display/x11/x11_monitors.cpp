@@ -18,12 +18,11 @@ void X11Monitors::Start() {
         return;
     fHasMonitors = true;
     fEventBase = randr->first_event;
-    (void)fConnection.Check(
-        xcb_randr_select_input_checked(c, fConnection.Root(),
-                                       XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE |
-                                           XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
-                                           XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE),
-        "asking for the monitors' changes");
+    (void)fConnection.Check(xcb_randr_select_input_checked(c, fConnection.Root(),
+                                                           XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE |
+                                                               XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                                                               XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE),
+                            "asking for the monitors' changes");
     Refresh();
 }
 
@@ -38,8 +37,8 @@ void X11Monitors::Refresh() {
     if (!fHasMonitors) return;
     xcb_connection_t* c = fConnection.Raw();
     xcb_generic_error_t* error = nullptr;
-    Reply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(
-        c, xcb_randr_get_monitors(c, fConnection.Root(), 1), &error));
+    Reply<xcb_randr_get_monitors_reply_t> reply(
+        xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, fConnection.Root(), 1), &error));
     if (error) {
         fConnection.Report(error, "reading the monitors");
         free(error);
@@ -51,8 +50,7 @@ void X11Monitors::Refresh() {
          xcb_randr_monitor_info_next(&it)) {
         const xcb_randr_monitor_info_t& monitor = *it.data;
         if (monitor.width == 0 || monitor.height == 0) continue;
-        const BRect frame(float(monitor.x), float(monitor.y),
-                          float(monitor.x + monitor.width - 1),
+        const BRect frame(float(monitor.x), float(monitor.y), float(monitor.x + monitor.width - 1),
                           float(monitor.y + monitor.height - 1));
         // The primary monitor first, the others in the server's order.
         frames.insert(monitor.primary ? frames.begin() : frames.end(), frame);

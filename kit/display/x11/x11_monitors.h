@@ -38,8 +38,8 @@ public:
 
 private:
     X11Connection& fConnection;
-    uint8_t fEventBase = 0;        // RandR's first event, with RandR 1.5 only
-    bool fHasMonitors = false;     // RandR 1.5 is there
+    uint8_t fEventBase = 0;     // RandR's first event, with RandR 1.5 only
+    bool fHasMonitors = false;  // RandR 1.5 is there
     mutable std::mutex fLock;
     std::vector<BRect> fFrames;  // empty: the whole screen
 };
