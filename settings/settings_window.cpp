@@ -272,6 +272,18 @@ void SettingsWindow::_enableCopyModeButtons() {
     }
 }
 
+void SettingsWindow::Show() {
+    if (IsHidden()) {
+        BPoint pointer;
+        (void)get_mouse(&pointer, nullptr);
+        const BScreen screen(B_MAIN_SCREEN_ID);
+        const BRect frame = Frame();
+        const BPoint middle((frame.left + frame.right) * 0.5f, (frame.top + frame.bottom) * 0.5f);
+        if (screen.MonitorFrame(pointer) != screen.MonitorFrame(middle)) _centerOnScreen();
+    }
+    BWindow::Show();
+}
+
 void SettingsWindow::_centerOnScreen() {
     // The monitor the user works on: the one under the pointer.
     BPoint pointer;

@@ -31,6 +31,10 @@ public:
     void MessageReceived(BMessage* message) override;
     // Saves the five settings and hides the window; always false.
     bool QuitRequested() override;
+    // A hidden window that opens while the pointer is on another monitor than the one it stands
+    // on (with several monitors) is centred on the pointer's monitor first; on the same
+    // monitor it opens where it was left.
+    void Show() override;
 
     // Builds the view tree and fits the window to it; called once, by the constructor.
     void AssembleGui();
@@ -46,6 +50,7 @@ private:
     void _sendMagnification();
     // The copy mode matters only when the eyedropper copies on losing the focus.
     void _enableCopyModeButtons();
+    // Centres the window on the monitor under the pointer.
     void _centerOnScreen();
 
     // The working copy: always what the tools were last told.

@@ -2,6 +2,7 @@
 // name, two plain loopers standing in for the tool windows, and a private settings folder.
 #include "settings/settings_window.h"
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -421,6 +422,55 @@ TEST_F(SettingsWindowTest, OpensCentredOnThePointersMonitor) {
             window = nullptr;
         }
     }
+}
+
+// The window is made once and shown again and again: shown while the pointer is on another
+// monitor than its own, it opens centred there; on its own monitor, where it was left.
+TEST_F(SettingsWindowTest, ShownOnAnotherMonitorItOpensCentredThere) {
+    const BRect left(0, 0, 1279, 1023), right(1280, 0, 2559, 799);
+    display().SetMonitors({left, right});
+    display().MovePointer(BPoint(640, 512));
+    ASSERT_TRUE(display().WaitUntilIdle(testing_support::kWaitTimeout));
+    Open();
+    auto centred_on = [&](BRect m) {
+        return read_locked(window, [&] {
+            const BRect frame = window->Frame();
+            return std::fabs(frame.left - (m.left + m.Width() * 0.5f - frame.Width() * 0.5f)) <=
+                       0.5f &&
+                   std::fabs(frame.top - (m.top + m.Height() * 0.5f - frame.Height() * 0.5f)) <=
+                       0.5f;
+        });
+    };
+    auto show_with_pointer_at = [&](BPoint where) {
+        display().MovePointer(where);
+        ASSERT_TRUE(display().WaitUntilIdle(testing_support::kWaitTimeout));
+        read_locked(window, [&] {
+            window->Show();
+            return 0;
+        });
+        ASSERT_TRUE(wait_until_shown(kTitle));
+    };
+    auto hide = [&] {
+        read_locked(window, [&] {
+            window->Hide();
+            return 0;
+        });
+        ASSERT_TRUE(wait_until_shown(kTitle, false));
+    };
+    EXPECT_TRUE(centred_on(left));
+
+    show_with_pointer_at(BPoint(2000, 300));
+    EXPECT_TRUE(centred_on(right));
+    hide();
+    read_locked(window, [&] {
+        window->MoveTo(1400, 100);  // as the user left it
+        return 0;
+    });
+    show_with_pointer_at(BPoint(2500, 700));
+    EXPECT_EQ(read_locked(window, [&] { return window->Frame().LeftTop(); }), BPoint(1400, 100));
+    hide();
+    show_with_pointer_at(BPoint(10, 1000));
+    EXPECT_TRUE(centred_on(left));
 }
 
 }  // namespace
