@@ -82,9 +82,7 @@ TEST_F(MagnifierMonitorsTest, StandsAndReadsWhollyOnThePointersMonitor) {
             EXPECT_TRUE(m.Contains(Capture()));
             // What it shows comes from that monitor, around the capture's middle.
             EXPECT_TRUE(wait_for(
-                [&] {
-                    return ShownInTheMiddle() == BPoint(capture.left + 10, capture.top + 10);
-                },
+                [&] { return ShownInTheMiddle() == BPoint(capture.left + 10, capture.top + 10); },
                 {tool}))
                 << ShownInTheMiddle().x << "," << ShownInTheMiddle().y;
         }

@@ -46,8 +46,9 @@ inline const std::vector<MonitorLayout>& monitor_layouts() {
 
 // The four corners, the middles of the four edges and the centre of `monitor`.
 inline std::vector<BPoint> probe_points(BRect m) {
-    const float cx = float(int32((m.left + m.right) / 2)), cy = float(int32((m.top + m.bottom) / 2));
-    return {BPoint(m.left, m.top),    BPoint(m.right, m.top),  BPoint(m.left, m.bottom),
+    const float cx = float(int32((m.left + m.right) / 2)),
+                cy = float(int32((m.top + m.bottom) / 2));
+    return {BPoint(m.left, m.top),     BPoint(m.right, m.top), BPoint(m.left, m.bottom),
             BPoint(m.right, m.bottom), BPoint(cx, m.top),      BPoint(cx, m.bottom),
             BPoint(m.left, cy),        BPoint(m.right, cy),    BPoint(cx, cy)};
 }

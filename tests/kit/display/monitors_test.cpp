@@ -31,12 +31,12 @@ TEST(MonitorFrameAt, ThePointsMonitorOrTheNearest) {
         {{kLeft, kRight}, BPoint(1279, 1023), kLeft},  // edges are the monitor's own
         {{kLeft, kRight}, BPoint(1280, 0), kRight},
         {{kLeft, kRight}, BPoint(2559, 799), kRight},
-        {{kLeft, kRight}, BPoint(2540, 1000), kRight},  // below the shorter one: 201 away
-        {{kLeft, kRight}, BPoint(1290, 1023), kLeft},   // 11 away from the left one
+        {{kLeft, kRight}, BPoint(2540, 1000), kRight},          // below the shorter one: 201 away
+        {{kLeft, kRight}, BPoint(1290, 1023), kLeft},           // 11 away from the left one
         {{kLeft, kRight, kBelow}, BPoint(1300, 810), kRight},   // 11 below, 21 beside
         {{kLeft, kRight, kBelow}, BPoint(1300, 1030), kBelow},  // 21 beside, 231 below
-        {{kLeft, kRight}, BPoint(-50, -50), kLeft},  // off the screen
-        {{kLeft, kLeft.OffsetByCopy(100, 0)}, BPoint(1200, 10), kLeft},  // overlap: the first
+        {{kLeft, kRight}, BPoint(-50, -50), kLeft},             // off the screen
+        {{kLeft, kLeft.OffsetByCopy(100, 0)}, BPoint(1200, 10), kLeft},   // overlap: the first
         {{kLeft, kLeft.OffsetByCopy(1290, 0)}, BPoint(1284, 10), kLeft},  // as near: the first
         {{kNone, kRight}, BPoint(0, 0), kRight},  // an invalid frame is no monitor
         {{}, BPoint(5, 5), fallback},
