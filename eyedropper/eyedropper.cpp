@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/spyglint_messages.h"
+#include "common/tool_placement.h"
 #include "kit/app/clipboard.h"
 #include "kit/app/message.h"
 #include "kit/graphics/bitmap.h"
@@ -46,9 +47,11 @@ void SwatchView::AttachedToWindow() {
 }
 
 void SwatchView::MouseMoved(BPoint where, uint32, const BMessage*) {
-    BPoint p = ConvertToScreen(where);
+    BPoint pointer = ConvertToScreen(where);
     BScreen screen(B_MAIN_SCREEN_ID);
-    BRect sf = screen.Frame();
+    // The pointer's monitor: the swatch reads and stands on it alone.
+    BRect sf = screen.MonitorFrame(pointer);
+    BPoint p = onto_monitor(pointer, sf);
     BRect b = Bounds();
 
     // The sample's top-left is the pointer; only the right and bottom edges push it back.
@@ -65,13 +68,7 @@ void SwatchView::MouseMoved(BPoint where, uint32, const BMessage*) {
     }
     if (fSampleBitmap) (void)screen.ReadBitmap(fSampleBitmap.get(), false, &fSampleRect);
 
-    float width = b.right - b.left;
-    float height = b.bottom - b.top;
-    float left = p.x + kWindowOffset + width <= sf.right - sf.left ? p.x + kWindowOffset
-                                                                   : p.x - width - kWindowOffset;
-    float top = p.y + kWindowOffset + height <= sf.bottom - sf.top ? p.y + kWindowOffset
-                                                                   : p.y - height - kWindowOffset;
-    Window()->MoveTo(left, top);
+    Window()->MoveTo(place_beside(p, b.right - b.left, b.bottom - b.top, kWindowOffset, sf));
 
     // The other 24 pixels are read and not used.
     if (fSampleBitmap) _setColor(first_pixel_word(*fSampleBitmap));

@@ -17,11 +17,12 @@
 class BBitmap;
 
 // At every pointer event, wherever the pointer is on the main screen, reads the 5 by 5 pixels
-// whose top-left is the pointer (pushed back onto the screen near its right and bottom edges, so
-// that there the pixel read is the one 4 columns or rows in), takes the top-left one as the
-// colour, makes it the view colour, moves its window kWindowOffset pixels right of and below the
-// pointer (flipping to the left of or above it near the right and bottom edges) and redraws: the
-// swatch, a frame blended from the colour, and both text forms centred in inverted pixels.
+// whose top-left is the pointer (pushed back onto the pointer's monitor near its right and
+// bottom edges, so that there the pixel read is the one 4 columns or rows in), takes the
+// top-left one as the colour, makes it the view colour, moves its window kWindowOffset pixels
+// right of and below the pointer (flipping to the left of or above it near the monitor's right
+// and bottom edges; tool_placement.h) and redraws: the swatch, a frame blended from the colour,
+// and both text forms centred in inverted pixels.
 //
 // Until the first pointer event the colour is opaque black, with the texts to match. The view
 // colour is always opaque: the screen's alpha byte never reaches it.

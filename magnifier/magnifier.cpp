@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "common/spyglint_messages.h"
+#include "common/tool_placement.h"
 #include "kit/app/app_defs.h"
 #include "kit/app/message.h"
 #include "kit/app/message_runner.h"
@@ -67,26 +68,21 @@ void MagnifyView::MessageReceived(BMessage* message) {
 
 void MagnifyView::MouseMoved(BPoint where, uint32, const BMessage*) {
     BScreen screen(B_MAIN_SCREEN_ID);
-    BRect sf = screen.Frame();
     BRect b = Bounds();
     where = ConvertToScreen(where);
     const BPoint asHanded = where;
 
     _checkForShiftKey(&where);
     _snapToOrthogonal(&where);
+    // The followed position's monitor: the lens reads and stands on it alone.
+    BRect sf = screen.MonitorFrame(where);
     _positionMagnifyRect(&sf, &where);
 
     // Read before the window moves: the read is of the screen as the pointer found it.
     BRect read = _readRect();
     (void)screen.ReadBitmap(fCaptureBitmap.get(), false, &read);
 
-    float w = b.right - b.left;
-    float h = b.bottom - b.top;
-    float left = where.x + kWindowOffset + w <= sf.right - sf.left ? where.x + kWindowOffset
-                                                                   : where.x - w - kWindowOffset;
-    float top = where.y + kWindowOffset + h <= sf.bottom - sf.top ? where.y + kWindowOffset
-                                                                  : where.y - h - kWindowOffset;
-    Window()->MoveTo(left, top);
+    Window()->MoveTo(place_beside(where, b.right - b.left, b.bottom - b.top, kWindowOffset, sf));
 
     fLastPosition = asHanded;
     // The image is the capture stretched in a fixed frame: the same pixels draw the same image,
@@ -120,16 +116,16 @@ void MagnifyView::_snapToOrthogonal(BPoint* where) {
         where->y = fShiftAnchor.y;
 }
 
-// Centred on the position, then pushed back onto the screen; the right and bottom tests come
-// last, so a capture larger than the screen ends flush with its right and bottom edges.
+// Centred on the position, then pushed back onto the monitor; the right and bottom tests come
+// last, so a capture larger than the monitor ends flush with its right and bottom edges.
 void MagnifyView::_positionMagnifyRect(BRect* screenFrame, BPoint* where) {
     BRect& r = fCaptureRect;
     r.top = where->y - fCaptureHeight * 0.5f;
     r.bottom = r.top + fCaptureHeight;
     r.left = where->x - fCaptureWidth * 0.5f;
     r.right = r.left + fCaptureWidth;
-    if (r.left < 0) r.OffsetBy(-r.left, 0);
-    if (r.top < 0) r.OffsetBy(0, -r.top);
+    if (r.left < screenFrame->left) r.OffsetBy(screenFrame->left - r.left, 0);
+    if (r.top < screenFrame->top) r.OffsetBy(0, screenFrame->top - r.top);
     if (r.right > screenFrame->right) r.OffsetBy(screenFrame->right - r.right, 0);
     if (r.bottom > screenFrame->bottom) r.OffsetBy(0, screenFrame->bottom - r.bottom);
 }

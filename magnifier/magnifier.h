@@ -16,9 +16,10 @@ class BBitmap;
 class BMessageRunner;
 
 // Follows the pointer anywhere on the main screen. At every pointer event and every refresh it
-// centres its capture rectangle on the followed position (kept on the screen), reads those screen
-// pixels, moves its window kWindowOffset pixels right of and below the position (flipping to the
-// left of or above it near the right and bottom screen edges) and draws the pixels stretched over
+// centres its capture rectangle on the followed position (kept on that position's monitor),
+// reads those screen pixels, moves its window kWindowOffset pixels right of and below the
+// position (flipping to the left of or above it near the monitor's right and bottom edges;
+// tool_placement.h) and draws the pixels stretched over
 // the whole view inside a one-pixel sunken frame. A read that brings the very pixels already
 // shown redraws nothing: under a resting pointer most refreshes find the screen unchanged.
 //

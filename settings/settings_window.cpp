@@ -8,6 +8,7 @@
 #include "kit/graphics/color_utils.h"
 #include "kit/interface/button.h"
 #include "kit/interface/check_box.h"
+#include "kit/interface/interface_defs.h"
 #include "kit/interface/radio_button.h"
 #include "kit/interface/screen.h"
 #include "kit/interface/slider.h"
@@ -271,9 +272,24 @@ void SettingsWindow::_enableCopyModeButtons() {
     }
 }
 
+void SettingsWindow::Show() {
+    if (IsHidden()) {
+        BPoint pointer;
+        (void)get_mouse(&pointer, nullptr);
+        const BScreen screen(B_MAIN_SCREEN_ID);
+        const BRect frame = Frame();
+        const BPoint middle((frame.left + frame.right) * 0.5f, (frame.top + frame.bottom) * 0.5f);
+        if (screen.MonitorFrame(pointer) != screen.MonitorFrame(middle)) _centerOnScreen();
+    }
+    BWindow::Show();
+}
+
 void SettingsWindow::_centerOnScreen() {
-    const BRect screen = BScreen(B_MAIN_SCREEN_ID).Frame();
+    // The monitor the user works on: the one under the pointer.
+    BPoint pointer;
+    (void)get_mouse(&pointer, nullptr);
+    const BRect screen = BScreen(B_MAIN_SCREEN_ID).MonitorFrame(pointer);
     const BRect frame = Frame();
-    MoveTo(screen.Width() * 0.5f - frame.Width() * 0.5f,
-           screen.Height() * 0.5f - frame.Height() * 0.5f);
+    MoveTo(screen.left + screen.Width() * 0.5f - frame.Width() * 0.5f,
+           screen.top + screen.Height() * 0.5f - frame.Height() * 0.5f);
 }

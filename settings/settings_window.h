@@ -22,7 +22,8 @@ class BMessage;
 class SettingsWindow : public BWindow {
 public:
     // Copies both messengers (a null one stands for a tool that is not there); the eyedropper's
-    // first. Builds the window hidden and centred on the main screen at its preferred size.
+    // first. Builds the window hidden and centred on the monitor under the pointer (on a
+    // single monitor, the main screen) at its preferred size.
     SettingsWindow(BMessenger* eyedropper, BMessenger* magnifier);
     ~SettingsWindow() override;
 
@@ -30,6 +31,10 @@ public:
     void MessageReceived(BMessage* message) override;
     // Saves the five settings and hides the window; always false.
     bool QuitRequested() override;
+    // A hidden window that opens while the pointer is on another monitor than the one it stands
+    // on (with several monitors) is centred on the pointer's monitor first; on the same
+    // monitor it opens where it was left.
+    void Show() override;
 
     // Builds the view tree and fits the window to it; called once, by the constructor.
     void AssembleGui();
@@ -45,6 +50,7 @@ private:
     void _sendMagnification();
     // The copy mode matters only when the eyedropper copies on losing the focus.
     void _enableCopyModeButtons();
+    // Centres the window on the monitor under the pointer.
     void _centerOnScreen();
 
     // The working copy: always what the tools were last told.

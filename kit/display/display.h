@@ -44,6 +44,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "kit/graphics/interface_defs.h"
 #include "kit/support/rect.h"
@@ -184,6 +185,11 @@ public:
 
     // The main screen's rectangle: (0, 0, width - 1, height - 1).
     virtual BRect ScreenFrame() = 0;
+    // The frames of the monitors that show the screen (screen coordinates, the primary one
+    // first), as the windowing system reports them now; kept up to date as monitors come, go
+    // or change. Never empty: a screen with no word of its monitors is one monitor, the whole
+    // screen frame. Which one holds a point: monitor_frame_at (monitors.h).
+    virtual std::vector<BRect> MonitorFrames() = 0;
     // Copies the screen's pixels under `area` into `into` (B_RGB32 or B_RGBA32, alpha 255),
     // without the cursor. The area's pixels are chosen by the kit's pixel rule (pixel_rules.h)
     // and land from the bitmap's top-left on, as far as the bitmap reaches; pixels of the area

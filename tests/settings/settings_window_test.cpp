@@ -2,6 +2,7 @@
 // name, two plain loopers standing in for the tool windows, and a private settings folder.
 #include "settings/settings_window.h"
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "tests/support/headless.h"
 #include "tests/support/locked.h"
 #include "tests/support/message_log.h"
+#include "tests/support/monitor_layouts.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/views.h"
@@ -382,6 +384,93 @@ TEST_F(SettingsWindowTest, Screenshot) {
     auto pixels = display().WindowPixels(kTitle);
     ASSERT_NE(pixels, nullptr);
     testing_support::save_picture(*pixels, "settings_window.png");
+}
+
+// On several monitors the window opens centred on the one under the pointer (for a pointer on
+// none, the nearest), wholly on it: never split by a bezel.
+TEST_F(SettingsWindowTest, OpensCentredOnThePointersMonitor) {
+    for (const auto& layout : testing_support::monitor_layouts()) {
+        SCOPED_TRACE(layout.name);
+        display().SetMonitors(layout.monitors);
+        struct Probe {
+            BPoint where;
+            BRect monitor;
+        };
+        std::vector<Probe> probes;
+        for (const BRect& monitor : layout.monitors) {
+            const std::vector<BPoint> points = testing_support::probe_points(monitor);
+            probes.push_back({points.back(), monitor});  // the centre
+            probes.push_back({points[3], monitor});      // the bottom-right corner
+        }
+        for (const auto& gap : layout.gaps)
+            probes.push_back({gap.where, layout.monitors[gap.monitor]});
+        for (const Probe& probe : probes) {
+            SCOPED_TRACE(testing::Message() << "pointer " << probe.where.x << "," << probe.where.y);
+            display().MovePointer(probe.where);
+            ASSERT_TRUE(display().WaitUntilIdle(testing_support::kWaitTimeout));
+            Open();
+            const BRect m = probe.monitor;
+            read_locked(window, [&] {
+                const BRect frame = window->Frame();
+                EXPECT_NEAR(frame.left, m.left + m.Width() * 0.5f - frame.Width() * 0.5f, 0.5f);
+                EXPECT_NEAR(frame.top, m.top + m.Height() * 0.5f - frame.Height() * 0.5f, 0.5f);
+                EXPECT_TRUE(m.Contains(frame));
+                return 0;
+            });
+            window->Lock();
+            window->Quit();
+            window = nullptr;
+        }
+    }
+}
+
+// The window is made once and shown again and again: shown while the pointer is on another
+// monitor than its own, it opens centred there; on its own monitor, where it was left.
+TEST_F(SettingsWindowTest, ShownOnAnotherMonitorItOpensCentredThere) {
+    const BRect left(0, 0, 1279, 1023), right(1280, 0, 2559, 799);
+    display().SetMonitors({left, right});
+    display().MovePointer(BPoint(640, 512));
+    ASSERT_TRUE(display().WaitUntilIdle(testing_support::kWaitTimeout));
+    Open();
+    auto centred_on = [&](BRect m) {
+        return read_locked(window, [&] {
+            const BRect frame = window->Frame();
+            return std::fabs(frame.left - (m.left + m.Width() * 0.5f - frame.Width() * 0.5f)) <=
+                       0.5f &&
+                   std::fabs(frame.top - (m.top + m.Height() * 0.5f - frame.Height() * 0.5f)) <=
+                       0.5f;
+        });
+    };
+    auto show_with_pointer_at = [&](BPoint where) {
+        display().MovePointer(where);
+        ASSERT_TRUE(display().WaitUntilIdle(testing_support::kWaitTimeout));
+        read_locked(window, [&] {
+            window->Show();
+            return 0;
+        });
+        ASSERT_TRUE(wait_until_shown(kTitle));
+    };
+    auto hide = [&] {
+        read_locked(window, [&] {
+            window->Hide();
+            return 0;
+        });
+        ASSERT_TRUE(wait_until_shown(kTitle, false));
+    };
+    EXPECT_TRUE(centred_on(left));
+
+    show_with_pointer_at(BPoint(2000, 300));
+    EXPECT_TRUE(centred_on(right));
+    hide();
+    read_locked(window, [&] {
+        window->MoveTo(1400, 100);  // as the user left it
+        return 0;
+    });
+    show_with_pointer_at(BPoint(2500, 700));
+    EXPECT_EQ(read_locked(window, [&] { return window->Frame().LeftTop(); }), BPoint(1400, 100));
+    hide();
+    show_with_pointer_at(BPoint(10, 1000));
+    EXPECT_TRUE(centred_on(left));
 }
 
 }  // namespace

@@ -104,6 +104,36 @@ BRect HeadlessDisplay::ScreenFrame() {
     return BRect(0, 0, float(fWidth - 1), float(fHeight - 1));
 }
 
+std::vector<BRect> HeadlessDisplay::MonitorFrames() {
+    std::lock_guard<std::mutex> lock(fLock);
+    if (fMonitors.empty()) return {BRect(0, 0, float(fWidth - 1), float(fHeight - 1))};
+    return fMonitors;
+}
+
+void HeadlessDisplay::SetMonitors(const std::vector<BRect>& monitors) {
+    std::vector<BRect> valid;
+    int32 width = fOptions.width, height = fOptions.height;
+    for (const BRect& monitor : monitors) {
+        if (!monitor.IsValid() || monitor.left < 0 || monitor.top < 0) continue;
+        if (valid.empty()) width = height = 1;
+        valid.push_back(monitor);
+        width = std::max(width, int32(std::ceil(monitor.right)) + 1);
+        height = std::max(height, int32(std::ceil(monitor.bottom)) + 1);
+    }
+    width = std::clamp(width, int32(1), kMaxBitmapSide);
+    height = std::clamp(height, int32(1), kMaxBitmapSide);
+    _Queue([this, valid = std::move(valid), width, height] {
+        fMonitors = valid;
+        if (width == fWidth && height == fHeight) return;
+        fWidth = width;
+        fHeight = height;
+        fDesktop.assign(size_t(fWidth) * size_t(fHeight), pixel_word(fDesktopColor));
+        fPointer.x = std::min(fPointer.x, float(fWidth - 1));
+        fPointer.y = std::min(fPointer.y, float(fHeight - 1));
+        _LayOutTray();
+    });
+}
+
 BPoint HeadlessDisplay::PointerPosition() {
     std::lock_guard<std::mutex> lock(fLock);
     return fPointer;
@@ -159,6 +189,7 @@ void HeadlessDisplay::Reset() {
         fGrab = nullptr;
         fClicks.Reset();
     }
+    SetMonitors({});
     SetDesktopColor(fOptions.desktopColor);
     SetTrayAvailable(fOptions.trayAvailable);
     _ClearClipboard();

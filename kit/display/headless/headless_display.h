@@ -17,6 +17,9 @@
 // (TrayFrame().left + kTrayPadding, TrayFrame().top + kTrayPadding), each next one kTrayPadding
 // pixels right of the one before.
 //
+// The screen is one monitor until a test lays out several (SetMonitors); the screen then grows
+// or shrinks to the rectangle from (0, 0) that holds them all, as an X screen does.
+//
 // The clipboard is a message in memory, shared by every BClipboard of the process.
 #pragma once
 
@@ -58,6 +61,7 @@ public:
 
     const char* Name() const override { return "headless"; }
     BRect ScreenFrame() override;
+    std::vector<BRect> MonitorFrames() override;
     [[nodiscard]] status_t ReadScreen(BRect area, BBitmap* into) override;
     std::unique_ptr<NativeWindow> CreateWindow(const NativeWindowParams& params) override;
     BPoint PointerPosition() override;
@@ -99,6 +103,12 @@ public:
     void SetDesktop(const BBitmap& image);
     void SetDesktopColor(rgb_color color);
     BRect TrayFrame() const;
+    // Queued as input is. The monitors become `monitors` (screen coordinates, the primary
+    // first; invalid frames are left out), and the screen the rectangle from (0, 0) to the
+    // farthest right and bottom edge among them, its desktop then the plain colour; the
+    // pointer is kept on it and the tray at its top-right. An empty list brings back the
+    // options' screen as one monitor.
+    void SetMonitors(const std::vector<BRect>& monitors);
     // The composited screen as a B_RGB32 bitmap.
     std::unique_ptr<BBitmap> Screenshot();
     [[nodiscard]] status_t SaveScreenshot(const char* path);
@@ -128,8 +138,9 @@ public:
     // frame); null when there is no such window.
     std::unique_ptr<BBitmap> WindowPixels(const char* title);
 
-    // Puts the pointer at (0, 0) with no button or modifier down, the desktop colour and the tray
-    // as the options said, and empties the clipboard (between tests).
+    // Puts the pointer at (0, 0) with no button or modifier down, the screen, its one monitor,
+    // the desktop colour and the tray as the options said, and empties the clipboard (between
+    // tests).
     void Reset();
 
     class Clipboard;  // the in-memory store behind the clipboard backends
@@ -180,6 +191,7 @@ private:
     int32 fHeight;
     rgb_color fDesktopColor;
     std::vector<uint32> fDesktop;  // fWidth * fHeight pixels, B_RGB32 words
+    std::vector<BRect> fMonitors;  // empty: one monitor, the whole screen
     std::vector<std::unique_ptr<WindowState>> fWindows;
     uint64 fStackCounter = 0;
     WindowState* fActive = nullptr;

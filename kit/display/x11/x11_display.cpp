@@ -136,7 +136,8 @@ X11Display::X11Display(std::unique_ptr<X11Connection> connection,
     : fConnection(std::move(connection)),
       fOwnRoundTrips(std::move(roundTrips)),
       fRoundTrips(fOwnRoundTrips ? fOwnRoundTrips.get() : fConnection.get()),
-      fReader(*fRoundTrips) {}
+      fReader(*fRoundTrips),
+      fMonitors(*fConnection) {}
 
 bool X11Display::_Start(std::string* whyNot) {
     xcb_connection_t* c = fConnection->Raw();
@@ -157,6 +158,7 @@ bool X11Display::_Start(std::string* whyNot) {
     _LoadKeyboard();
     _TrackModifiers();
     _TrackDamage();
+    fMonitors.Start();
     fClipboard = std::make_unique<X11Clipboard>(*this);
     fEventThread = std::thread([this] { _EventLoop(); });
     return true;
@@ -669,6 +671,10 @@ void X11Display::_Dispatch(xcb_generic_event_t* event) {
         fReader.NoteDamage();
         return;
     }
+    if (fMonitors.IsRandrEvent(event)) {
+        fMonitors.Refresh();
+        return;
+    }
     if (fConnection->XkbEventBase() && type == fConnection->XkbEventBase()) {
         auto* state = reinterpret_cast<xcb_xkb_state_notify_event_t*>(event);
         if (state->xkbType == XCB_XKB_STATE_NOTIFY)
@@ -734,6 +740,7 @@ void X11Display::_RootEvent(xcb_generic_event_t* event) {
         auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
         fConnection->SetScreenSize(configure->width, configure->height);
         fRoundTrips->SetScreenSize(configure->width, configure->height);
+        fMonitors.Refresh();  // also how a monitor set or deleted by a client shows
         return;
     }
     if (type == XCB_CLIENT_MESSAGE) {

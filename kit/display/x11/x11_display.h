@@ -35,6 +35,7 @@
 #include "kit/display/display.h"
 #include "kit/display/x11/x11_connection.h"
 #include "kit/display/x11/x11_input_map.h"
+#include "kit/display/x11/x11_monitors.h"
 #include "kit/display/x11/x11_screen_reader.h"
 
 struct _XCBKeySymbols;
@@ -54,6 +55,7 @@ public:
 
     const char* Name() const override { return "x11"; }
     BRect ScreenFrame() override;
+    std::vector<BRect> MonitorFrames() override { return fMonitors.Frames(); }
     [[nodiscard]] status_t ReadScreen(BRect area, BBitmap* into) override;
     std::unique_ptr<NativeWindow> CreateWindow(const NativeWindowParams& params) override;
     BPoint PointerPosition() override;
@@ -128,6 +130,7 @@ private:
     std::unique_ptr<X11Connection> fOwnRoundTrips;  // null when the main connection serves
     X11Connection* fRoundTrips;
     ScreenReader fReader;
+    X11Monitors fMonitors;  // refreshed by the event thread
     std::unique_ptr<X11Clipboard> fClipboard;
     xcb_window_t fHelper = 0;
     uint32_t fDamage = 0;           // DAMAGE on the root window, for the screen reader

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "tests/e2e/harness/wait.h"
+#include "tests/e2e/harness/xorg_dummy.h"
 
 extern char** environ;
 
@@ -79,7 +80,8 @@ const char* WindowManagerName(WindowManager wm) {
     return "?";
 }
 
-std::string XSession::Unavailable() {
+std::string XSession::Unavailable(ServerKind server) {
+    if (server == ServerKind::kXorgDummy) return XorgDummyUnavailable();
     if (FindProgram("Xvfb").empty())
         return "Xvfb not found: the end-to-end tests need an X server (install the packages in "
                "scripts/packages-desktop.txt, as `make test` does)";
@@ -91,7 +93,7 @@ XSession::XSession(SessionOptions options) : options_(options) {}
 std::unique_ptr<XSession> XSession::Start(const SessionOptions& options, std::string* error) {
     std::string ignored;
     if (!error) error = &ignored;
-    *error = Unavailable();
+    *error = Unavailable(options.server);
     if (!error->empty()) return nullptr;
     std::unique_ptr<XSession> session(new XSession(options));
     session->folder_ = MakeFolder();
@@ -194,9 +196,14 @@ bool XSession::StartServer(std::string* error) {
     std::string screen = std::to_string(options_.width) + "x" + std::to_string(options_.height) +
                          "x" + std::to_string(options_.depth);
     // -displayfd picks a free display number and writes it once the server accepts clients.
-    server_ = ChildProcess::Spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
-                                   screen, "-nolisten", "tcp", "-noreset"},
-                                  Environment(), LogPath("xvfb"), {ready[1]});
+    std::vector<std::string> argv = {"Xvfb",      "-displayfd", std::to_string(ready[1]),
+                                     "-screen",   "0",          screen,
+                                     "-nolisten", "tcp",        "-noreset"};
+    if (options_.server == ServerKind::kXorgDummy)
+        argv = XorgDummyArguments(folder_, options_.width, options_.height, options_.depth,
+                                  ready[1], folder_ + "/xorg-server.log", error);
+    if (!argv.empty())
+        server_ = ChildProcess::Spawn(argv, Environment(), LogPath("xvfb"), {ready[1]});
     close(ready[1]);
     std::string number;
     const auto deadline = std::chrono::steady_clock::now() + 15s;
@@ -212,13 +219,14 @@ bool XSession::StartServer(std::string* error) {
     }
     close(ready[0]);
     if (!server_ || number.find('\n') == std::string::npos) {
-        *error = "Xvfb did not start: " + Log("xvfb");
+        if (argv.empty()) return false;
+        *error = argv[0] + " did not start: " + Log("xvfb");
         return false;
     }
     display_ = ":" + number.substr(0, number.find('\n'));
     probe_ = std::make_unique<XProbe>(display_);
     if (!probe_->Connected()) {
-        *error = "cannot connect to Xvfb on " + display_;
+        *error = "cannot connect to " + argv[0] + " on " + display_;
         return false;
     }
     return true;

@@ -29,7 +29,12 @@ const char* WindowManagerName(WindowManager wm);
 // save-set) or tint2 (its own; its icons' windows end with it when it is killed).
 enum class TrayPanel { kTrayer, kTint2 };
 
+// The X server of a session: Xvfb, or Xorg with the dummy video driver (xorg_dummy.h), whose
+// monitors RandR clients can lay out.
+enum class ServerKind { kXvfb, kXorgDummy };
+
 struct SessionOptions {
+    ServerKind server = ServerKind::kXvfb;
     WindowManager window_manager = WindowManager::kOpenbox;
     bool tray = true;  // a freedesktop system tray panel
     TrayPanel tray_panel = TrayPanel::kTrayer;
@@ -41,9 +46,10 @@ struct SessionOptions {
 
 class XSession {
 public:
-    // Why no session can run on this machine (Xvfb is not installed), or empty when one can.
-    // Only this is a reason to skip a test; every other failure to start is a failure.
-    static std::string Unavailable();
+    // Why no session with that server can run on this machine (it is not installed), or empty
+    // when one can. Only this is a reason to skip a test; every other failure to start is a
+    // failure.
+    static std::string Unavailable(ServerKind server = ServerKind::kXvfb);
 
     // Starts the server and the programs of `options`, each waited for until it is ready.
     // Null with the reason in `error` when something did not start.

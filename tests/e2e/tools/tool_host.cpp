@@ -6,7 +6,11 @@
 //   test_e2e_tools --tool-host --control FIFO
 //
 // Lines: ready | closed magnifier | closed eyedropper
-// Commands: wake mag|eye | sleep mag|eye | ctq mag|eye 0|1 | hex 0|1 | level N | quit
+// Commands: wake mag|eye | sleep mag|eye | ctq mag|eye 0|1 | hex 0|1 | level N |
+//           settings make|show|hide | quit
+// "settings make" makes the settings window hidden, as the tray view makes it, with no tools to
+// talk to (so that the tools keep the settings the tests give them); once made, "settings show"
+// and "settings hide" answer "settings shown" and "settings hidden".
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -25,10 +29,15 @@
 #include "kit/app/message.h"
 #include "kit/app/messenger.h"
 #include "magnifier/magnifier.h"
+#include "settings/settings_window.h"
 
 namespace {
 
 std::mutex gOutputLock;
+
+constexpr uint32 kMakeSettings = 'tssm';
+constexpr uint32 kShowSettings = 'tsss';
+constexpr uint32 kHideSettings = 'tssh';
 
 void say(const std::string& line) {
     std::lock_guard<std::mutex> lock(gOutputLock);
@@ -56,6 +65,13 @@ void read_control(const std::string& path, BMessenger magnifier, BMessenger eyed
         if (command == "quit") {
             (void)be_app_messenger.SendMessage(B_QUIT_REQUESTED);
             return;
+        }
+        if (command == "settings") {
+            words >> tool;
+            (void)be_app_messenger.SendMessage(tool == "make"   ? kMakeSettings
+                                               : tool == "show" ? kShowSettings
+                                                                : kHideSettings);
+            continue;
         }
         if (command == "hex" || command == "level") {
             tool = command == "hex" ? "eye" : "mag";
@@ -112,8 +128,27 @@ public:
         say("ready");
     }
 
+    void MessageReceived(BMessage* message) override {
+        if (message->what == kMakeSettings && !fSettings) {
+            fSettings = new SettingsWindow(nullptr, nullptr);
+            fSettings->Run();
+            say("settings made");
+            return;
+        }
+        if ((message->what != kShowSettings && message->what != kHideSettings) || !fSettings) {
+            BApplication::MessageReceived(message);
+            return;
+        }
+        if (!fSettings->Lock()) return;
+        if (message->what == kShowSettings && fSettings->IsHidden()) fSettings->Show();
+        if (message->what == kHideSettings && !fSettings->IsHidden()) fSettings->Hide();
+        fSettings->Unlock();
+        say(message->what == kShowSettings ? "settings shown" : "settings hidden");
+    }
+
 private:
     std::string fControl;
+    SettingsWindow* fSettings = nullptr;  // hides itself when asked to quit; ends with the app
     OwnerView fOwner;  // a handler of fOwnerLooper, which the application's end quits
     BLooper* fOwnerLooper = nullptr;
 };

@@ -13,10 +13,11 @@
 namespace e2e {
 
 // Starts a session or skips the test when no X server can run here at all.
-#define E2E_START_SESSION(session, ...)                                                    \
-    std::string session##_why = e2e::XSession::Unavailable();                              \
-    if (!session##_why.empty()) GTEST_SKIP() << session##_why;                             \
-    auto session = e2e::XSession::Start(e2e::SessionOptions{__VA_ARGS__}, &session##_why); \
+#define E2E_START_SESSION(session, ...)                                               \
+    const e2e::SessionOptions session##_options{__VA_ARGS__};                         \
+    std::string session##_why = e2e::XSession::Unavailable(session##_options.server); \
+    if (!session##_why.empty()) GTEST_SKIP() << session##_why;                        \
+    auto session = e2e::XSession::Start(session##_options, &session##_why);           \
     ASSERT_TRUE(session) << session##_why
 
 inline std::string KitProgram() { return X11_KIT_PROGRAM_PATH; }

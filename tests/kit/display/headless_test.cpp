@@ -1,5 +1,6 @@
 // The headless display as a screen: compositing and screen reads, stacking layers, the tray,
 // pop-ups, screenshots and the clipboard.
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -220,7 +221,9 @@ TEST_F(HeadlessDisplayTest, ScreenshotIsSavedAsPng) {
     window->Show();
     ASSERT_TRUE(wait_for([&] { return ScreenPixel(10, 10) == kRed; }, {window}));
 
-    std::string path = testing::TempDir() + "/headless_screenshot.png";
+    // The process's own name: copies of this test may run at once.
+    std::string path =
+        testing::TempDir() + "/headless_screenshot_" + std::to_string(getpid()) + ".png";
     ASSERT_EQ(display().SaveScreenshot(path.c_str()), B_OK);
     std::unique_ptr<BBitmap> decoded = PngCodec::DecodeFile(path.c_str());
     ASSERT_NE(decoded, nullptr);
