@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tests/e2e/harness/x_session.h"
+
 namespace e2e {
 
 namespace {
@@ -19,11 +21,12 @@ bool IsGrey(uint32_t rgb) {
     return std::max({r, g, b}) - std::min({r, g, b}) < kMinimumSaturation;
 }
 
-// The opaque pixels of a PNG file as 0xRRGGBB words; empty when it cannot be read.
-std::vector<uint32_t> OpaquePixels(const std::string& path) {
-    std::vector<uint32_t> pixels;
+}  // namespace
+
+std::optional<Picture> ReadPng(const std::string& path) {
     FILE* file = fopen(path.c_str(), "rb");
-    if (!file) return pixels;
+    if (!file) return std::nullopt;
+    std::optional<Picture> picture;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (png && info && setjmp(png_jmpbuf(png)) == 0) {
@@ -35,29 +38,33 @@ std::vector<uint32_t> OpaquePixels(const std::string& path) {
         png_set_gray_to_rgb(png);
         png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
         png_read_update_info(png, info);
-        const png_uint_32 width = png_get_image_width(png, info);
-        const png_uint_32 height = png_get_image_height(png, info);
+        Picture read;
+        read.width = int(png_get_image_width(png, info));
+        read.height = int(png_get_image_height(png, info));
         std::vector<unsigned char> row(png_get_rowbytes(png, info));
-        for (png_uint_32 y = 0; y < height; ++y) {
+        for (int y = 0; y < read.height; ++y) {
             png_read_row(png, row.data(), nullptr);
-            for (png_uint_32 x = 0; x < width; ++x) {
+            for (int x = 0; x < read.width; ++x) {
                 const unsigned char* p = &row[size_t(x) * 4];
-                if (p[3] == 0xff) pixels.push_back(uint32_t(p[0]) << 16 | p[1] << 8 | p[2]);
+                read.pixels.push_back(uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 |
+                                      uint32_t(p[1]) << 8 | p[2]);
             }
         }
+        png_read_end(png, nullptr);
+        picture = std::move(read);
     }
     png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
     fclose(file);
-    return pixels;
+    return picture;
 }
-
-}  // namespace
 
 IconPalette IconPalette::FromPngs(const std::vector<std::string>& paths) {
     IconPalette palette;
     for (const std::string& path : paths)
-        for (uint32_t rgb : OpaquePixels(path))
-            if (!IsGrey(rgb)) palette.colours_.push_back(rgb);
+        if (auto picture = ReadPng(path))
+            for (uint32_t argb : picture->pixels)
+                if (argb >> 24 == 0xff && !IsGrey(argb & 0xffffff))
+                    palette.colours_.push_back(argb & 0xffffff);
     std::sort(palette.colours_.begin(), palette.colours_.end());
     palette.colours_.erase(std::unique(palette.colours_.begin(), palette.colours_.end()),
                            palette.colours_.end());
@@ -74,8 +81,7 @@ bool IconPalette::Matches(uint32_t rgb, int tolerance) const {
 }
 
 std::optional<WindowGeometry> FindIcon(const RootImage& image, const WindowGeometry& area,
-                                       const IconPalette& palette, int tolerance,
-                                       int min_pixels) {
+                                       const IconPalette& palette, int tolerance, int min_pixels) {
     const int left = std::max(area.x, 0), top = std::max(area.y, 0);
     const int right = std::min(area.x + area.width, image.width);
     const int bottom = std::min(area.y + area.height, image.height);
@@ -97,6 +103,13 @@ std::optional<WindowGeometry> FindIcon(const RootImage& image, const WindowGeome
     place.height = max_y - min_y + 1;
     place.viewable = true;
     return place;
+}
+
+std::optional<WindowGeometry> FindIconInPanel(XSession& session, const IconPalette& palette) {
+    const uint32_t panel = session.PanelWindow();
+    auto area = panel ? session.probe().Geometry(panel) : std::nullopt;
+    auto screen = area ? session.probe().GrabRoot() : std::nullopt;
+    return screen ? FindIcon(*screen, *area, palette) : std::nullopt;
 }
 
 std::optional<ShownMenu> FindShownMenu(XProbe& probe) {

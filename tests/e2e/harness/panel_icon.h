@@ -18,6 +18,15 @@
 
 namespace e2e {
 
+// A picture as 0xAARRGGBB words, row by row.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+// The picture in a PNG file (of any colour type), nothing when it cannot be read.
+std::optional<Picture> ReadPng(const std::string& path);
+
 // The distinctive colours of some pictures: the opaque ones that are not grey (a panel's own
 // background and frame are grey in the themes the tests run with).
 class IconPalette {
@@ -38,6 +47,10 @@ private:
 std::optional<WindowGeometry> FindIcon(const RootImage& image, const WindowGeometry& area,
                                        const IconPalette& palette, int tolerance = 24,
                                        int min_pixels = 8);
+
+class XSession;
+// FindIcon in the area of the session's panel window (PanelWindow) on a screenshot taken now.
+std::optional<WindowGeometry> FindIconInPanel(XSession& session, const IconPalette& palette);
 
 // A menu shown on the screen: its window and the WM_CLASS class of the program that shows it.
 struct ShownMenu {

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ const char* WindowManagerName(WindowManager wm);
 enum class TrayPanel { kTrayer, kTint2, kXfce4Panel, kLxqtPanel };
 
 const char* TrayPanelName(TrayPanel panel);
+// For GoogleTest's messages about parameters.
+inline void PrintTo(TrayPanel panel, std::ostream* out) { *out << TrayPanelName(panel); }
 // Whether the panel hosts XEmbed icons (owns _NET_SYSTEM_TRAY_S0), StatusNotifierItems (runs
 // the watcher with a registered host on the session bus).
 bool HostsXEmbed(TrayPanel panel);

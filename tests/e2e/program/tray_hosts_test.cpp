@@ -34,6 +34,7 @@ struct Host {
 };
 
 std::string PrintHost(const testing::TestParamInfo<Host>& info) { return info.param.name; }
+void PrintTo(const Host& host, std::ostream* out) { *out << host.name; }
 
 // The pictures the icon is drawn from: the one of each tool.
 const IconPalette& Palette() {
@@ -66,8 +67,9 @@ protected:
     // The program's command line, with the kind of icon this case tests forced where the panel
     // would host either.
     CommandResult Add(const std::vector<std::string>& args = {"--deskbar"}) {
-        return RunSpyglint(*session_, args, IsXEmbed() ? std::vector<std::string>{kForceXEmbed}
-                                                       : std::vector<std::string>{});
+        return RunSpyglint(
+            *session_, args,
+            IsXEmbed() ? std::vector<std::string>{kForceXEmbed} : std::vector<std::string>{});
     }
 
     // The area of the screen the panel covers.
@@ -91,8 +93,13 @@ protected:
         return screen ? FindIcon(*screen, *area, Palette()) : std::nullopt;
     }
 
-    bool IconShown() {
-        return WaitFor([&] { return IconPlace().has_value(); });
+    testing::AssertionResult IconShown() {
+        if (WaitFor([&] { return IconPlace().has_value(); })) return testing::AssertionSuccess();
+        std::string names;
+        for (const std::string& name : session_->BusNames()) names += " " + name;
+        return testing::AssertionFailure()
+               << "no icon in the panel; on the bus:" << names
+               << "; the panel's log: " << session_->Log(TrayPanelName(GetParam().panel));
     }
 
     // Whether nothing of the item is left: no icon in the panel, no window or name of it.
@@ -105,8 +112,8 @@ protected:
 
     bool ClickIcon(int button = 1) {
         auto place = IconPlace();
-        return place && session_->ClickAt(place->x + place->width / 2,
-                                          place->y + place->height / 2, button);
+        return place &&
+               session_->ClickAt(place->x + place->width / 2, place->y + place->height / 2, button);
     }
 
     // Opens the tray menu with a secondary click on the icon and presses `keys` once the menu
@@ -129,18 +136,18 @@ protected:
         return WaitFor([&] { return !FindShownMenu(probe) && probe.CanGrabPointer(); });
     }
 
-    // The menu's program: the item's own for an XEmbed icon; for a StatusNotifierItem the
-    // program's (the host asked for it with ContextMenu) or the panel's (drawn from the
-    // exported menu).
+    // The menu's program: the item's own for an XEmbed icon. For a StatusNotifierItem,
+    // lxqt-panel draws the exported menu or asks the item with ContextMenu for its own;
+    // xfce4-panel (its plugin process, wrapper-2.0) only ever draws the exported menu, and
+    // shows a menu of its own for the plugin where there is none, whose choices then do nothing
+    // the test expects.
     void ExpectMenuOwner(const std::string& owner) {
-        if (IsXEmbed()) {
+        if (IsXEmbed())
             EXPECT_EQ(owner, "Spyglint");
-        } else {
-            const std::string panel = GetParam().panel == TrayPanel::kLxqtPanel
-                                          ? "lxqt-panel"
-                                          : "Wrapper-2.0";  // xfce4-panel's plugin process
-            EXPECT_TRUE(owner == "Spyglint" || owner == panel) << owner;
-        }
+        else if (GetParam().panel == TrayPanel::kLxqtPanel)
+            EXPECT_TRUE(owner == "Spyglint" || owner == "lxqt-panel") << owner;
+        else
+            EXPECT_EQ(owner, "Wrapper-2.0");
     }
 
     // Saves the panel around the icon, twice as large, for the README.
@@ -164,7 +171,7 @@ TEST_P(ProgramTrayHosts, TheIconAppearsAndAClickOnItWakesTheMagnifier) {
     CommandResult added = Add();
     ASSERT_EQ(added.status, 0) << added.out << added.err;
     EXPECT_EQ(added.out, std::string(kNoItemLine) + kNoSettingsLines + kOneShotLine);
-    ASSERT_TRUE(IconShown()) << session_->Log(TrayPanelName(GetParam().panel));
+    ASSERT_TRUE(IconShown());
     // Inside the panel, and of the size of a tray icon.
     auto icon = IconPlace();
     auto panel = PanelPlace();
@@ -227,7 +234,7 @@ TEST_P(ProgramTrayHosts, ThePersistentItemComesBackWhenThePanelStartsAgain) {
         EXPECT_FALSE(IconPlace());
         std::string why;
         ASSERT_TRUE(session_->StartTray(&why)) << why;
-        EXPECT_TRUE(IconShown()) << session_->Log(TrayPanelName(GetParam().panel));
+        EXPECT_TRUE(IconShown());
     }
     // And it still works.
     ASSERT_TRUE(ClickIcon());
@@ -236,11 +243,10 @@ TEST_P(ProgramTrayHosts, ThePersistentItemComesBackWhenThePanelStartsAgain) {
 
 INSTANTIATE_TEST_SUITE_P(
     , ProgramTrayHosts,
-    testing::Values(Host{"Xfce4PanelXEmbed", TrayPanel::kXfce4Panel, IconKind::kXEmbed},
-                    Host{"Xfce4PanelStatusNotifierItem", TrayPanel::kXfce4Panel,
-                         IconKind::kStatusNotifierItem},
-                    Host{"LxqtPanelStatusNotifierItem", TrayPanel::kLxqtPanel,
-                         IconKind::kStatusNotifierItem}),
+    testing::Values(
+        Host{"Xfce4PanelXEmbed", TrayPanel::kXfce4Panel, IconKind::kXEmbed},
+        Host{"Xfce4PanelStatusNotifierItem", TrayPanel::kXfce4Panel, IconKind::kStatusNotifierItem},
+        Host{"LxqtPanelStatusNotifierItem", TrayPanel::kLxqtPanel, IconKind::kStatusNotifierItem}),
     PrintHost);
 
 }  // namespace
