@@ -90,9 +90,7 @@ int Activate(sd_bus_message* call, void*, sd_bus_error*) { return Click(call, "a
 int SecondaryActivate(sd_bus_message* call, void*, sd_bus_error*) {
     return Click(call, "secondary-activate");
 }
-int ContextMenu(sd_bus_message* call, void*, sd_bus_error*) {
-    return Click(call, "context-menu");
-}
+int ContextMenu(sd_bus_message* call, void*, sd_bus_error*) { return Click(call, "context-menu"); }
 
 int Scroll(sd_bus_message* call, void*, sd_bus_error*) {
     return sd_bus_reply_method_return(call, "");
@@ -120,9 +118,9 @@ const sd_bus_vtable kVtable[] = {
 
 void Register(sd_bus* bus) {
     sd_bus_error error = SD_BUS_ERROR_NULL;
-    const int r = sd_bus_call_method(bus, kWatcher, "/StatusNotifierWatcher", kWatcher,
-                                     "RegisterStatusNotifierItem", &error, nullptr, "s",
-                                     gName.c_str());
+    const int r =
+        sd_bus_call_method(bus, kWatcher, "/StatusNotifierWatcher", kWatcher,
+                           "RegisterStatusNotifierItem", &error, nullptr, "s", gName.c_str());
     if (r >= 0)
         Say("registered");
     else

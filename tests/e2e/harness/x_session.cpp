@@ -290,9 +290,11 @@ bool XSession::StartServer(std::string* error) {
     std::string screen = std::to_string(options_.width) + "x" + std::to_string(options_.height) +
                          "x" + std::to_string(options_.depth);
     // -displayfd picks a free display number and writes it once the server accepts clients.
-    server_ = ChildProcess::Spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
-                                   screen, "-nolisten", "tcp", "-noreset"},
-                                  Environment(), LogPath("xvfb"), {ready[1]});
+    std::vector<std::string> argv = {"Xvfb",      "-displayfd", std::to_string(ready[1]),
+                                     "-screen",   "0",          screen,
+                                     "-nolisten", "tcp",        "-noreset"};
+    if (!options_.composite) argv.insert(argv.end(), {"-extension", "Composite"});
+    server_ = ChildProcess::Spawn(argv, Environment(), LogPath("xvfb"), {ready[1]});
     close(ready[1]);
     std::string number;
     const auto deadline = std::chrono::steady_clock::now() + 15s;

@@ -53,6 +53,10 @@ struct SessionOptions {
     int width = 1024;
     int height = 768;
     int depth = 24;
+    // The server's Composite extension. Without it trays offer no 32-bit visual for icons
+    // (xfce4-panel's status tray draws the icons of 32-bit slots itself, composited into the
+    // panel; with it off, the icons are drawn by the server in slots of the panel's visual).
+    bool composite = true;
 };
 
 class XSession {

@@ -58,9 +58,9 @@ TEST_P(TrayPanels, StartReadyForItemsAloneOnTheScreenAndStopLeavingNothing) {
         // The panel's bus is the session's, and every program of the session gets it.
         ASSERT_FALSE(session->bus_address().empty());
         const std::vector<std::string> env = session->Environment();
-        EXPECT_NE(std::find(env.begin(), env.end(),
-                            "DBUS_SESSION_BUS_ADDRESS=" + session->bus_address()),
-                  env.end());
+        EXPECT_NE(
+            std::find(env.begin(), env.end(), "DBUS_SESSION_BUS_ADDRESS=" + session->bus_address()),
+            env.end());
     }
     ready();
     for (bool crash : {false, true}) {
@@ -106,8 +106,7 @@ TEST_P(StatusNotifierPanels, DrawTheItemsPictureWhereClicksOnItReachTheItem) {
         ASSERT_TRUE(shown()) << session->Log(TrayPanelName(GetParam()));
         const int x = icon->x + icon->width / 2, y = icon->y + icon->height / 2;
         ASSERT_TRUE(session->ClickAt(x, y, 1));
-        EXPECT_TRUE(item.WaitForLine("activate ", std::chrono::seconds(10), true))
-            << item.Output();
+        EXPECT_TRUE(item.WaitForLine("activate ", std::chrono::seconds(10), true)) << item.Output();
         ASSERT_TRUE(session->ClickAt(x, y, 3));
         if (GetParam() == TrayPanel::kLxqtPanel) {
             EXPECT_TRUE(item.WaitForLine("context-menu ", std::chrono::seconds(10), true))
@@ -116,7 +115,8 @@ TEST_P(StatusNotifierPanels, DrawTheItemsPictureWhereClicksOnItReachTheItem) {
             // xfce4-panel's status tray never asks an item with ContextMenu: it shows the item's
             // exported menu, or, for an item without one, the panel's own menu of the plugin.
             std::optional<ShownMenu> menu;
-            ASSERT_TRUE(WaitFor([&] { return (menu = FindShownMenu(session->probe())).has_value(); }));
+            ASSERT_TRUE(
+                WaitFor([&] { return (menu = FindShownMenu(session->probe())).has_value(); }));
             EXPECT_EQ(menu->program_class, "Wrapper-2.0");
             ASSERT_EQ(session->Run({"xdotool", "key", "Escape"}).status, 0);
             EXPECT_TRUE(WaitFor([&] { return !FindShownMenu(session->probe()); }));
