@@ -41,6 +41,20 @@ int MaskShift(uint32_t mask) {
 
 }  // namespace
 
+RootImage RootImage::Crop(int x, int y, int part_width, int part_height, int scale) const {
+    RootImage part;
+    part.width = part_width * scale;
+    part.height = part_height * scale;
+    part.pixels.reserve(size_t(part.width) * size_t(part.height));
+    for (int row = 0; row < part.height; ++row)
+        for (int column = 0; column < part.width; ++column) {
+            const int sx = std::clamp(x + column / scale, 0, width - 1);
+            const int sy = std::clamp(y + row / scale, 0, height - 1);
+            part.pixels.push_back(At(sx, sy));
+        }
+    return part;
+}
+
 bool RootImage::WritePng(const std::string& path) const {
     FILE* file = fopen(path.c_str(), "wb");
     if (!file) return false;

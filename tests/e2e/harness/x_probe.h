@@ -24,6 +24,9 @@ struct RootImage {
     int width = 0, height = 0;
     std::vector<uint32_t> pixels;
     uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+    // The part (x, y, width, height), each pixel `scale` times over; parts outside the image
+    // repeat its edge.
+    RootImage Crop(int x, int y, int width, int height, int scale = 1) const;
     // Writes the image as an 8-bit RGB PNG file.
     bool WritePng(const std::string& path) const;
 };

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -60,6 +61,77 @@ constexpr const char* kTint2Config =
     "systray_padding = 2 2 4\n"
     "systray_icon_size = 24\n";
 
+// xfce4-panel's configuration as xfconfd reads it at its start: one panel along the top holding
+// the status tray alone. Its version ("configver") keeps the panel from offering a first-run
+// choice of layouts or migrating an older configuration.
+constexpr const char* kXfce4PanelConfig = R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="dark-mode" type="bool" value="false"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="icon-size" type="uint" value="16"/>
+      <property name="size" type="uint" value="26"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray">
+      <property name="square-icons" type="bool" value="true"/>
+    </property>
+  </property>
+</channel>
+)";
+
+// lxqt-panel's configuration: one panel along the top holding the status notifier alone.
+constexpr const char* kLxqtPanelConfig =
+    "[General]\n"
+    "__userfile__=true\n"
+    "panels=panel1\n"
+    "\n"
+    "[panel1]\n"
+    "plugins=statusnotifier\n"
+    "position=Top\n"
+    "alignment=1\n"
+    "desktop=0\n"
+    "panelSize=28\n"
+    "iconSize=22\n"
+    "lineCount=1\n"
+    "width=100\n"
+    "width-percent=true\n"
+    "hidable=false\n"
+    "\n"
+    "[statusnotifier]\n"
+    "alignment=Right\n"
+    "type=statusnotifier\n";
+
+constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
+constexpr const char* kHostPrefix = "org.kde.StatusNotifierHost-";
+
+// The WM_CLASS class of a panel's own window; empty for the panels that have none to find.
+const char* PanelClass(TrayPanel panel) {
+    switch (panel) {
+        case TrayPanel::kXfce4Panel:
+            return "Xfce4-panel";
+        case TrayPanel::kLxqtPanel:
+            return "lxqt-panel";
+        default:
+            return "";
+    }
+}
+
+void WriteFile(const std::string& path, const char* text) {
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    std::ofstream(path) << text;
+}
+
 std::string MakeFolder() {
     std::string pattern = (fs::temp_directory_path() / "spyglint-x11-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return {};
@@ -78,6 +150,26 @@ const char* WindowManagerName(WindowManager wm) {
             return "i3";
     }
     return "?";
+}
+
+const char* TrayPanelName(TrayPanel panel) {
+    switch (panel) {
+        case TrayPanel::kTrayer:
+            return "trayer";
+        case TrayPanel::kTint2:
+            return "tint2";
+        case TrayPanel::kXfce4Panel:
+            return "xfce4-panel";
+        case TrayPanel::kLxqtPanel:
+            return "lxqt-panel";
+    }
+    return "?";
+}
+
+bool HostsXEmbed(TrayPanel panel) { return panel != TrayPanel::kLxqtPanel; }
+
+bool HostsStatusNotifierItems(TrayPanel panel) {
+    return panel == TrayPanel::kXfce4Panel || panel == TrayPanel::kLxqtPanel;
 }
 
 std::string XSession::Unavailable(ServerKind server) {
@@ -109,6 +201,10 @@ std::unique_ptr<XSession> XSession::Start(const SessionOptions& options, std::st
     fs::permissions(session->folder_ + "/run", fs::perms::owner_all, ec);
 
     if (!session->StartServer(error) || !session->StartWindowManager(error)) return nullptr;
+    const bool desktop_panel = options.tray && HostsStatusNotifierItems(options.tray_panel);
+    if ((options.session_bus || desktop_panel || options.clipboard_manager) &&
+        !session->StartBus(error))
+        return nullptr;
     if (options.tray && !session->StartTray(error)) return nullptr;
     if (options.clipboard_manager && !session->StartClipboardManager(error)) return nullptr;
     return session;
@@ -199,6 +295,7 @@ bool XSession::StartServer(std::string* error) {
     std::vector<std::string> argv = {"Xvfb",      "-displayfd", std::to_string(ready[1]),
                                      "-screen",   "0",          screen,
                                      "-nolisten", "tcp",        "-noreset"};
+    if (!options_.composite) argv.insert(argv.end(), {"-extension", "Composite"});
     if (options_.server == ServerKind::kXorgDummy)
         argv = XorgDummyArguments(folder_, options_.width, options_.height, options_.depth,
                                   ready[1], folder_ + "/xorg-server.log", error);
@@ -265,33 +362,144 @@ bool XSession::StartWindowManager(std::string* error) {
     return true;
 }
 
+bool XSession::StartBus(std::string* error) {
+    if (bus_) return true;
+    const std::string path = folder_ + "/run/bus";
+    const std::string address = "unix:path=" + path;
+    // The session configuration: services (xfconfd) start on demand, from the system's folders.
+    bus_ = Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address},
+                 "dbus");
+    if (!bus_ || !WaitFor([&] { return fs::exists(path) || !bus_->Running(); }, 10s) ||
+        !bus_->Running()) {
+        *error = "the session bus (dbus-daemon) did not start: " + Log("dbus");
+        bus_.reset();
+        return false;
+    }
+    bus_address_ = address;
+    base_env_.push_back("DBUS_SESSION_BUS_ADDRESS=" + address);
+    return true;
+}
+
+std::vector<std::string> XSession::BusNames() const {
+    std::vector<std::string> names;
+    if (bus_address_.empty()) return names;
+    CommandResult listed =
+        Run({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+             "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"});
+    if (listed.status != 0) return names;
+    // Lines of the form:    string "org.kde.StatusNotifierWatcher"
+    std::istringstream lines(listed.out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t open = line.find("string \"");
+        if (open == std::string::npos) continue;
+        const size_t start = open + 8, end = line.rfind('"');
+        if (end <= start) continue;
+        std::string name = line.substr(start, end - start);
+        if (!name.starts_with(":")) names.push_back(std::move(name));
+    }
+    return names;
+}
+
+bool XSession::HasBusName(const std::string& prefix) const {
+    for (const std::string& name : BusNames())
+        if (name.starts_with(prefix)) return true;
+    return false;
+}
+
+uint32_t XSession::PanelWindow() {
+    const std::string wanted = PanelClass(options_.tray_panel);
+    if (wanted.empty()) return 0;
+    uint32_t best = 0;
+    int best_area = 0;
+    for (uint32_t window : probe_->Descendants()) {
+        // WM_CLASS: the instance and the class, each ended by a NUL.
+        const std::string names = probe_->PropertyBytes(window, "WM_CLASS");
+        const size_t split = names.find('\0');
+        if (split == std::string::npos || names.compare(split + 1, wanted.size(), wanted) != 0)
+            continue;
+        auto place = probe_->Geometry(window);
+        if (!place || !place->viewable || place->width * place->height <= best_area) continue;
+        best = window;
+        best_area = place->width * place->height;
+    }
+    return best;
+}
+
+bool XSession::TrayReady() {
+    const TrayPanel panel = options_.tray_panel;
+    if (HostsXEmbed(panel) && probe_->SelectionOwner("_NET_SYSTEM_TRAY_S0") == 0) return false;
+    if (HostsStatusNotifierItems(panel)) {
+        const std::vector<std::string> names = BusNames();
+        auto has = [&](const std::string& prefix) {
+            return std::any_of(names.begin(), names.end(),
+                               [&](const std::string& name) { return name.starts_with(prefix); });
+        };
+        // xfce4-panel's status tray is its own host and registers none under a name.
+        if (!has(kWatcherName) || (panel == TrayPanel::kLxqtPanel && !has(kHostPrefix)))
+            return false;
+    }
+    return *PanelClass(panel) == '\0' || PanelWindow() != 0;
+}
+
+bool XSession::TrayGone() {
+    if (probe_->SelectionOwner("_NET_SYSTEM_TRAY_S0") != 0) return false;
+    if (HostsStatusNotifierItems(options_.tray_panel)) {
+        for (const std::string& name : BusNames())
+            if (name == kWatcherName || name.starts_with(kHostPrefix) || name == "org.xfce.Panel")
+                return false;
+    }
+    return true;
+}
+
 bool XSession::StartTray(std::string* error) {
     std::string ignored;
     if (!error) error = &ignored;
     StopTray();
-    const bool tint2 = options_.tray_panel == TrayPanel::kTint2;
-    const std::string name = tint2 ? "tint2" : "trayer";
-    if (tint2) {
-        const std::string config = config_home() + "/tint2/tint2rc";
-        std::error_code ec;
-        fs::create_directories(config_home() + "/tint2", ec);
-        std::ofstream(config) << kTint2Config;
-        tray_ = Spawn({"tint2", "-c", config}, name);
-    } else {
-        tray_ = Spawn(
-            {"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
-             "24", "--SetDockType", "true", "--SetPartialStrut", "true", "--expand", "true"},
-            name);
+    const TrayPanel panel = options_.tray_panel;
+    const std::string name = TrayPanelName(panel);
+    // Desktop panels without their accessibility bus or settings daemon: neither is asked
+    // for, and each would be one more process to start and stop.
+    const std::vector<std::string> quiet = {"NO_AT_BRIDGE=1", "GSETTINGS_BACKEND=memory"};
+    switch (panel) {
+        case TrayPanel::kTint2: {
+            const std::string config = config_home() + "/tint2/tint2rc";
+            WriteFile(config, kTint2Config);
+            tray_ = Spawn({"tint2", "-c", config}, name);
+            break;
+        }
+        case TrayPanel::kTrayer:
+            tray_ = Spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                           "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "true",
+                           "--expand", "true"},
+                          name);
+            break;
+        case TrayPanel::kXfce4Panel:
+            // xfconfd, started by the bus on the panel's first question, reads this file then;
+            // a panel started again meets the same xfconfd.
+            WriteFile(config_home() + "/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml",
+                      kXfce4PanelConfig);
+            tray_ = Spawn({"xfce4-panel", "--disable-wm-check"}, name, quiet);
+            break;
+        case TrayPanel::kLxqtPanel:
+            WriteFile(config_home() + "/lxqt/panel.conf", kLxqtPanelConfig);
+            tray_ = Spawn({"lxqt-panel"}, name, quiet);
+            break;
     }
-    if (!tray_ ||
-        !WaitFor(
-            [&] { return probe_->SelectionOwner("_NET_SYSTEM_TRAY_S0") != 0 || !tray_->Running(); },
-            15s) ||
+    if (!tray_ || !WaitFor([&] { return TrayReady() || !tray_->Running(); }, 15s) ||
         !tray_->Running()) {
-        *error = "the tray panel (" + name + ") did not start: " + Log(name);
+        const std::optional<int> status = tray_ ? tray_->ExitStatus() : std::nullopt;
+        *error = "the tray panel (" + name + ") did not start" +
+                 (status ? " (exit status " + std::to_string(*status) + ")" : std::string()) +
+                 ": " + Log(name);
         return false;
     }
     return true;
+}
+
+void XSession::WaitForTrayGone() {
+    // Gone only when the server and the bus say so; a dock request or a registration sent
+    // before that would be lost, and a panel started again would find the old one's names.
+    WaitFor([&] { return TrayGone(); }, 5s);
 }
 
 void XSession::KillTray() {
@@ -299,15 +507,14 @@ void XSession::KillTray() {
     tray_->Signal(SIGKILL);
     tray_->Wait(5s);
     tray_.reset();
-    WaitFor([&] { return probe_->SelectionOwner("_NET_SYSTEM_TRAY_S0") == 0; }, 5s);
+    WaitForTrayGone();
 }
 
 void XSession::StopTray() {
     if (!tray_) return;
     tray_->Stop();
     tray_.reset();
-    // Gone only when the server says so; a dock request sent before that would be lost.
-    WaitFor([&] { return probe_->SelectionOwner("_NET_SYSTEM_TRAY_S0") == 0; }, 5s);
+    WaitForTrayGone();
 }
 
 bool XSession::StartClipboardManager(std::string* error) {
@@ -315,19 +522,8 @@ bool XSession::StartClipboardManager(std::string* error) {
     if (!error) error = &ignored;
     StopClipboardManager();
     // The manager (xfsettingsd, which implements the freedesktop ClipboardManager protocol) is a
-    // desktop daemon that expects a session bus; it gets a private one.
-    if (!bus_) {
-        std::string address = "unix:path=" + folder_ + "/run/bus";
-        bus_ =
-            Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address},
-                  "dbus");
-        if (bus_ &&
-            WaitFor([&] { return fs::exists(folder_ + "/run/bus") || !bus_->Running(); }, 10s) &&
-            bus_->Running())
-            base_env_.push_back("DBUS_SESSION_BUS_ADDRESS=" + address);
-        else
-            bus_.reset();
-    }
+    // desktop daemon that expects a session bus; it gets the private one.
+    if (!StartBus(error)) return false;
     clipboard_manager_ = Spawn({"xfsettingsd", "--disable-wm-check"}, "clipboard-manager");
     if (!clipboard_manager_ ||
         !WaitFor(

@@ -98,20 +98,6 @@ private:
     xcb_connection_t* fConnection = nullptr;
 };
 
-// The part (x, y, width, height) of `image`, each pixel `scale` times over.
-RootImage Crop(const RootImage& image, int x, int y, int width, int height, int scale = 1) {
-    RootImage part;
-    part.width = width * scale;
-    part.height = height * scale;
-    for (int row = 0; row < part.height; ++row)
-        for (int column = 0; column < part.width; ++column) {
-            const int sx = std::clamp(x + column / scale, 0, image.width - 1);
-            const int sy = std::clamp(y + row / scale, 0, image.height - 1);
-            part.pixels.push_back(image.At(sx, sy));
-        }
-    return part;
-}
-
 int Differences(const RootImage& a, const RootImage& b) {
     int count = 0;
     for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i)
@@ -172,7 +158,7 @@ TEST(ProgramScreenshots, ForTheReadme) {
             },
             std::chrono::seconds(20), std::chrono::milliseconds(5)));
         // The window manager's frame: a few pixels around, the title bar above.
-        save(Crop(*screen, place->x - 12, place->y - 36, place->width + 24, place->height + 48),
+        save(screen->Crop(place->x - 12, place->y - 36, place->width + 24, place->height + 48),
              "launcher.png");
         ASSERT_TRUE(probe.SendToRoot(window, "_NET_CLOSE_WINDOW", {0, 2}));
         ASSERT_TRUE(launcher.Process().Wait(std::chrono::seconds(10)));
@@ -190,7 +176,7 @@ TEST(ProgramScreenshots, ForTheReadme) {
         auto screen = probe.GrabRoot();
         ASSERT_TRUE(screen);
         const int width = 200, height = 28;
-        save(Crop(*screen, screen->width - width, 0, width, height, 2), "tray.png");
+        save(screen->Crop(screen->width - width, 0, width, height, 2), "tray.png");
     }
 
     ASSERT_TRUE(ClickIcon(*session));
@@ -202,9 +188,9 @@ TEST(ProgramScreenshots, ForTheReadme) {
         std::optional<RootImage> screen;
         ASSERT_TRUE(WaitFor([&] {
             screen = probe.GrabRoot();
-            return screen && Colours(Crop(*screen, 240, 402, 140, 140)) > 8;
+            return screen && Colours(screen->Crop(240, 402, 140, 140)) > 8;
         }));
-        save(Crop(*screen, 60, 300, 420, 300), "desktop-magnifier.png");
+        save(screen->Crop(60, 300, 420, 300), "desktop-magnifier.png");
     }
     ASSERT_TRUE(ClickIcon(*session));
     ASSERT_TRUE(Hidden(*session, "Magnifier"));
@@ -217,7 +203,7 @@ TEST(ProgramScreenshots, ForTheReadme) {
     {
         auto screen = probe.GrabRoot();
         ASSERT_TRUE(screen);
-        save(Crop(*screen, 600, 280, 300, 200), "desktop-eyedropper.png");
+        save(screen->Crop(600, 280, 300, 200), "desktop-eyedropper.png");
     }
 }
 
