@@ -22,9 +22,9 @@
 #include "kit/graphics/bitmap.h"
 #include "kit/interface/view.h"
 #include "settings/spyglint_settings.h"
+#include "tests/support/fake_watcher.h"
 #include "tests/support/headless.h"
 #include "tests/support/scoped_env.h"
-#include "tests/tray/status_notifier/fake_watcher.h"
 #include "tray/tray_view.h"
 
 using testing_support::wait_for;
@@ -136,8 +136,8 @@ private:
     sd_bus_message* Get(const std::string& item, const char* property, const char* type) {
         sd_bus_error error = SD_BUS_ERROR_NULL;
         sd_bus_message* reply = nullptr;
-        const int r = sd_bus_get_property(fBus, item.c_str(), kItemPath, kItemInterface,
-                                          property, &error, &reply, type);
+        const int r = sd_bus_get_property(fBus, item.c_str(), kItemPath, kItemInterface, property,
+                                          &error, &reply, type);
         EXPECT_GE(r, 0) << property << ": " << (error.message ? error.message : "");
         sd_bus_error_free(&error);
         if (r < 0) return nullptr;
@@ -172,9 +172,8 @@ protected:
     }
     void TearDown() override {
         (void)kit::LocalTrayItems::Default().End(fIds);
-        EXPECT_TRUE(wait_for([] {
-            return !exists("Spyglint") && !exists("Magnifier") && !exists("Eyedropper");
-        }));
+        EXPECT_TRUE(wait_for(
+            [] { return !exists("Spyglint") && !exists("Magnifier") && !exists("Eyedropper"); }));
         fWatcher.Stop();
     }
 
@@ -183,8 +182,8 @@ protected:
         fView = new TrayView();
         int32 id = -1;
         bool waiting = false;
-        if (kit::LocalTrayItems::Default().Host(fView, persistent, -1, {}, &id, &waiting,
-                                                kinds) != B_OK)
+        if (kit::LocalTrayItems::Default().Host(fView, persistent, -1, {}, &id, &waiting, kinds) !=
+            B_OK)
             return false;
         fIds.push_back(id);
         kit::LocalTrayItems::Item item;
@@ -230,9 +229,8 @@ TEST_F(StatusNotifierTest, RegistersWithTheWatcherAndExportsEveryProperty) {
     ASSERT_TRUE(fWatcher.Start(true));
     ASSERT_TRUE(HostItem(false));
     const std::string name = BusName();
-    EXPECT_TRUE(std::regex_match(
-        name, std::regex("org\\.kde\\.StatusNotifierItem-" + std::to_string(::getpid()) +
-                         "-[0-9]+")))
+    EXPECT_TRUE(std::regex_match(name, std::regex("org\\.kde\\.StatusNotifierItem-" +
+                                                  std::to_string(::getpid()) + "-[0-9]+")))
         << name;
     ASSERT_TRUE(RegisteredOnce());
     EXPECT_TRUE(OnBus());
@@ -288,9 +286,8 @@ TEST_F(StatusNotifierTest, TheIconIsTheViewsDrawingWithItsBackgroundTransparent)
     std::unique_ptr<BBitmap> slot;
     int transparent = 0, opaque = 0;
     ASSERT_TRUE(wait_for([&] {
-        const rgb_color background = Item([](TrayItemWindow* window) {
-            return window->FindView("trayBackground")->ViewColor();
-        });
+        const rgb_color background = Item(
+            [](TrayItemWindow* window) { return window->FindView("trayBackground")->ViewColor(); });
         slot = display().WindowPixels("Spyglint");
         return background == tray && slot && slot->PixelAt(16, 0) == tray;
     }));
@@ -390,7 +387,8 @@ TEST_F(StatusNotifierTest, ActivateIsThePrimaryClickAndContextMenuOpensTheMenuTh
     // Its first item is "Use Eyedropper": choosing it comes back to the view.
     display().TypeKey("\x1f");
     display().TypeKey("\n");
-    ASSERT_TRUE(wait_for([] { return !exists("config_popup") || !window_info("config_popup").shown; }));
+    ASSERT_TRUE(
+        wait_for([] { return !exists("config_popup") || !window_info("config_popup").shown; }));
     const std::vector<uint8_t> before = fHost.Pixmaps(name)[0].argb;
     ASSERT_GE(fHost.Call(name, "Activate", 0, 0), 0);
     EXPECT_TRUE(wait_until_shown("Eyedropper"));
@@ -487,8 +485,10 @@ TEST_F(StatusNotifierTest, AForcedKindIsTheOnlyOne) {
     const struct {
         const char* value;
         Kinds kinds;
-    } cases[] = {{"xembed", Kinds::kXEmbed}, {"sni", Kinds::kStatusNotifier},
-                 {"", Kinds::kEither}, {"both", Kinds::kEither}};
+    } cases[] = {{"xembed", Kinds::kXEmbed},
+                 {"sni", Kinds::kStatusNotifier},
+                 {"", Kinds::kEither},
+                 {"both", Kinds::kEither}};
     for (const auto& c : cases) {
         const testing_support::ScopedEnv forced("MY_TOOL_2_TRAY", c.value);
         EXPECT_EQ(TrayItemWindow::KindsFromEnvironment("my-tool.2"), c.kinds) << c.value;

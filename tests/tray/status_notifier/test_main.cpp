@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/private_bus.h"
 #include "tests/support/private_session.h"
-#include "tests/tray/status_notifier/private_bus.h"
 
 int main(int argc, char** argv) {
     testing_support::PrivateSession session;

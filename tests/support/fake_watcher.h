@@ -47,7 +47,7 @@ private:
     const std::string fAddress;
     sd_bus* fBus = nullptr;  // the loop's once it runs
     std::vector<sd_bus_slot*> fSlots;
-    bool fHost = false;  // the loop's
+    bool fHost = false;               // the loop's
     std::vector<std::string> fItems;  // the loop's: registered since this Start
 
     mutable std::mutex fLock;

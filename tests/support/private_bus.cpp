@@ -1,10 +1,10 @@
-#include "tests/tray/status_notifier/private_bus.h"
+#include "tests/support/private_bus.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,7 +49,8 @@ PrivateBus::PrivateBus() {
            "<busconfig>\n  <type>session</type>\n  <listen>unix:path="
         << socket
         << "</listen>\n  <auth>EXTERNAL</auth>\n"
-           "  <policy context=\"default\">\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+           "  <policy context=\"default\">\n    <allow send_destination=\"*\" "
+           "eavesdrop=\"true\"/>\n"
            "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n"
            "</busconfig>\n";
     const std::string configArgument = "--config-file=" + config;

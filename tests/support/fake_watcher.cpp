@@ -1,4 +1,4 @@
-#include "tests/tray/status_notifier/fake_watcher.h"
+#include "tests/support/fake_watcher.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -41,12 +41,12 @@ struct FakeWatcher::Callbacks {
             if (r >= 0) r = sd_bus_message_append(reply, "s", item.c_str());
         return r < 0 ? r : sd_bus_message_close_container(reply);
     }
-    static int HostRegistered(sd_bus*, const char*, const char*, const char*,
-                              sd_bus_message* reply, void* data, sd_bus_error*) {
+    static int HostRegistered(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply,
+                              void* data, sd_bus_error*) {
         return sd_bus_message_append(reply, "b", static_cast<FakeWatcher*>(data)->fHost ? 1 : 0);
     }
-    static int Version(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply,
-                       void*, sd_bus_error*) {
+    static int Version(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+                       sd_bus_error*) {
         return sd_bus_message_append(reply, "i", 0);
     }
     static int NewIcon(sd_bus_message*, void* data, sd_bus_error*) {
