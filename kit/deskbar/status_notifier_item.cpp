@@ -36,7 +36,8 @@ int append_pixmaps(sd_bus_message* reply, const std::vector<TrayIconImage>& icon
         if (r < 0) break;
         const std::vector<uint8> bytes = tray_icon_argb_bytes(icon);
         r = sd_bus_message_open_container(reply, 'r', "iiay");
-        if (r >= 0) r = sd_bus_message_append(reply, "ii", int32_t(icon.width), int32_t(icon.height));
+        if (r >= 0)
+            r = sd_bus_message_append(reply, "ii", int32_t(icon.width), int32_t(icon.height));
         if (r >= 0) r = sd_bus_message_append_array(reply, 'y', bytes.data(), bytes.size());
         if (r >= 0) r = sd_bus_message_close_container(reply);
     }
@@ -187,14 +188,15 @@ std::unique_ptr<StatusNotifierItem> StatusNotifierItem::Open(const std::string& 
     // The watcher's coming and going, and its hosts' (matches first, then the question, so
     // that no change falls between them).
     const std::string ownerRule =
-        std::string("type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
-                    "member='NameOwnerChanged',arg0='") +
+        std::string(
+            "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
+            "member='NameOwnerChanged',arg0='") +
         kWatcher + "'";
     if (r >= 0)
         r = sd_bus_add_match(bus, slot(), ownerRule.c_str(), Callbacks::WatcherOwnerChanged, self);
     for (const char* member : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"}) {
-        const std::string rule = std::string("type='signal',interface='") + kWatcher +
-                                 "',member='" + member + "'";
+        const std::string rule =
+            std::string("type='signal',interface='") + kWatcher + "',member='" + member + "'";
         if (r >= 0) r = sd_bus_add_match(bus, slot(), rule.c_str(), Callbacks::HostsChanged, self);
     }
     if (r < 0) {
@@ -222,7 +224,8 @@ std::unique_ptr<StatusNotifierItem> StatusNotifierItem::Open(const std::string& 
 
     self->fWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (self->fWake < 0) {
-        if (whyNot) *whyNot = std::string("cannot serve on the session bus: ") + std::strerror(errno);
+        if (whyNot)
+            *whyNot = std::string("cannot serve on the session bus: ") + std::strerror(errno);
         return nullptr;
     }
     self->fThread = std::thread([self] { self->_Loop(); });
@@ -322,10 +325,9 @@ void StatusNotifierItem::_Loop() {
 
 void StatusNotifierItem::_AskHostRegistered() {
     // A floating call: its answer can only come while the loop runs, and `this` outlives it.
-    if (sd_bus_call_method_async(fBus, nullptr, kWatcher, kWatcherPath,
-                                 "org.freedesktop.DBus.Properties", "Get",
-                                 Callbacks::HostRegisteredAnswer, this, "ss", kWatcher,
-                                 kHostRegisteredProperty) < 0)
+    if (sd_bus_call_method_async(
+            fBus, nullptr, kWatcher, kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
+            Callbacks::HostRegisteredAnswer, this, "ss", kWatcher, kHostRegisteredProperty) < 0)
         _SetHostRegistered(false);
 }
 
