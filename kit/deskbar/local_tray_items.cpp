@@ -16,7 +16,8 @@ LocalTrayItems& LocalTrayItems::Default() {
 
 status_t LocalTrayItems::Host(BView* view, bool persistent, int32 id,
                               std::function<void()> whenGone, int32* idOut, bool* waitingForTray,
-                              TrayItemWindow::TrayKinds kinds) {
+                              TrayItemWindow::TrayKinds kinds,
+                              StatusNotifierItem::MenuExport menuExport) {
     if (!view) return B_BAD_VALUE;
     {
         std::lock_guard<std::mutex> lock(fLock);
@@ -27,6 +28,7 @@ status_t LocalTrayItems::Host(BView* view, bool persistent, int32 id,
         if (whenGone) whenGone();
     };
     auto* window = new TrayItemWindow(view, persistent, std::move(gone), kinds);
+    if (menuExport) window->SetMenuExport(std::move(menuExport));
     {
         // Known before it starts, so that an item that ends at once is forgotten again.
         std::lock_guard<std::mutex> lock(fLock);

@@ -33,10 +33,11 @@ public:
     // `id` is the item's id, or negative for the next free one of this process; `whenGone` (may be
     // empty) runs as the item's window ends. `waitingForTray` says whether no tray runs now (the
     // item then docks when one appears). `kinds` are the trays the item may use (see
-    // TrayItemWindow::TrayKinds).
+    // TrayItemWindow::TrayKinds); `menuExport`, when given, exports its menu on the bus.
     status_t Host(BView* view, bool persistent, int32 id, std::function<void()> whenGone,
                   int32* idOut, bool* waitingForTray,
-                  TrayItemWindow::TrayKinds kinds = TrayItemWindow::TrayKinds::kXEmbed);
+                  TrayItemWindow::TrayKinds kinds = TrayItemWindow::TrayKinds::kXEmbed,
+                  StatusNotifierItem::MenuExport menuExport = {});
 
     // The items still running.
     std::vector<Item> Items() const;

@@ -350,7 +350,9 @@ void StatusNotifierItem::_SetHostRegistered(bool registered) {
 }
 
 void StatusNotifierItem::_RegisterWithWatcher() {
-    if (fWatcherOwner.empty() || !fOwnsName) return;
+    // Once a watcher: a host would show the item again at every registration.
+    if (fWatcherOwner.empty() || !fOwnsName || fRegisteredWith == fWatcherOwner) return;
+    fRegisteredWith = fWatcherOwner;
     (void)sd_bus_call_method_async(fBus, nullptr, kWatcher, kWatcherPath, kWatcher,
                                    "RegisterStatusNotifierItem", nullptr, nullptr, "s",
                                    fBusName.c_str());
@@ -366,6 +368,7 @@ void StatusNotifierItem::_Withdraw() {
     fWantsRegistered = false;
     if (fOwnsName) (void)sd_bus_release_name(fBus, fBusName.c_str());
     fOwnsName = false;
+    fRegisteredWith.clear();
 }
 
 }  // namespace kit

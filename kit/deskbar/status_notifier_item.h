@@ -75,8 +75,8 @@ public:
     // The item's own bus name, org.kde.StatusNotifierItem-<pid>-<n>.
     const std::string& BusName() const { return fBusName; }
 
-    // Takes the bus name and registers with the watcher, and again with every watcher that
-    // starts, until Withdraw, which gives the name up.
+    // Takes the bus name and registers with the watcher (once each watcher), and again with
+    // every watcher that starts, until Withdraw, which gives the name up.
     void Register();
     void Withdraw();
     // The IconPixmap pictures, largest last as hosts like them; NewIcon follows.
@@ -111,6 +111,7 @@ private:
     bool fHostRegistered = false;
     bool fWantsRegistered = false;
     bool fOwnsName = false;
+    std::string fRegisteredWith;  // the watcher (unique name) told of the item last
     std::vector<TrayIconImage> fIcons;
 
     std::atomic<bool> fHostAvailable{false};

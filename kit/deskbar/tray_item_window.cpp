@@ -109,6 +109,8 @@ status_t TrayItemWindow::Start() {
     } else if (fKinds != TrayKinds::kStatusNotifier) {
         fWantsXEmbed = true;
         status = _DockInTray(true);
+        // Docking is under way: the XEmbed tray has the item, whatever comes meanwhile.
+        if (status == B_OK) _InXEmbedTray();
     }
     Run();
     return status;
@@ -175,9 +177,12 @@ void TrayItemWindow::FrameMoved(BPoint) {
 
 void TrayItemWindow::_DockChanged(const BMessage& message) {
     const bool docked = message.GetBool(kit::event_field::kDocked, false);
+    // A dock that was under way when the item went to the bus instead (the display has been
+    // told to undock it since): never both.
+    if (docked && !fWantsXEmbed) return;
     fDocked = docked;
     if (docked) {
-        fIn = In::kXEmbed;
+        _InXEmbedTray();
         // The slot's margins are the window's own pixels, not the tray's: the ring goes round
         // the slot.
         if (message.FindRect(kit::event_field::kSlot, &fSlot) != B_OK) fSlot = BRect();
@@ -209,12 +214,14 @@ void TrayItemWindow::_HostChanged(bool available) {
     }
     if (fIn != In::kStatusNotifier) return;
     fIn = In::kNone;
-    fNotifier->Withdraw();
     // A one-shot item ends with its tray, as in an XEmbed tray.
     if (!fPersistent) {
+        fNotifier->Withdraw();
         PostMessage(B_QUIT_REQUESTED);
         return;
     }
+    // A persistent one stays registered: the bus registers it again with the next watcher,
+    // unless an XEmbed tray takes it first.
     _WaitForTray();
 }
 
@@ -234,7 +241,14 @@ void TrayItemWindow::_WaitForTray() {
     if (fKinds == TrayKinds::kStatusNotifier || fWantsXEmbed) return;
     // Docks at once where an XEmbed tray runs; otherwise whichever kind comes first.
     fWantsXEmbed = true;
-    (void)_DockInTray(true);
+    if (_DockInTray(true) == B_OK) _InXEmbedTray();
+}
+
+void TrayItemWindow::_InXEmbedTray() {
+    fIn = In::kXEmbed;
+    // A persistent item waiting for a tray stays registered on the bus, so that a watcher that
+    // starts meanwhile has it at once; the XEmbed tray came first.
+    if (fNotifier) fNotifier->Withdraw();
 }
 
 void TrayItemWindow::_PublishIcon(bool always) {

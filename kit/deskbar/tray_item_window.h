@@ -82,6 +82,7 @@ private:
     void _HostChanged(bool available);
     void _ShowOnBus();
     void _WaitForTray();
+    void _InXEmbedTray();
     void _PublishIcon(bool always);
     void _ClickFromHost(uint32 buttons, BPoint where);
 

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -124,6 +126,17 @@ public:
         sd_bus_message_unref(reply);
         return title;
     }
+    uint32_t MenuVersion(const std::string& item) {
+        sd_bus_error error = SD_BUS_ERROR_NULL;
+        uint32_t version = 0;
+        EXPECT_GE(
+            sd_bus_get_property_trivial(fBus, item.c_str(), "/MenuBar", "com.canonical.dbusmenu",
+                                        "Version", &error, 'u', &version),
+            0)
+            << (error.message ? error.message : "");
+        sd_bus_error_free(&error);
+        return version;
+    }
     int Call(const std::string& item, const char* method, int32_t x, int32_t y) {
         sd_bus_error error = SD_BUS_ERROR_NULL;
         const int r = sd_bus_call_method(fBus, item.c_str(), kItemPath, kItemInterface, method,
@@ -178,12 +191,13 @@ protected:
     }
 
     // A tray view hosted as an item of this process; false when it could not be.
-    bool HostItem(bool persistent, Kinds kinds = Kinds::kEither) {
+    bool HostItem(bool persistent, Kinds kinds = Kinds::kEither,
+                  kit::StatusNotifierItem::MenuExport menu = {}) {
         fView = new TrayView();
         int32 id = -1;
         bool waiting = false;
-        if (kit::LocalTrayItems::Default().Host(fView, persistent, -1, {}, &id, &waiting, kinds) !=
-            B_OK)
+        if (kit::LocalTrayItems::Default().Host(fView, persistent, -1, {}, &id, &waiting, kinds,
+                                                std::move(menu)) != B_OK)
             return false;
         fIds.push_back(id);
         kit::LocalTrayItems::Item item;
@@ -421,9 +435,12 @@ TEST_F(StatusNotifierTest, APersistentItemRegistersAgainWithARestartedWatcher) {
     EXPECT_TRUE(wait_for([&] { return RegistrationsOf(name) == 2u; }));
     EXPECT_TRUE(wait_for([&] { return OnBus(); }));
     EXPECT_FALSE(window_info("Spyglint").docked);
+    // Each watcher hears of the item once: a host shows it again at every registration.
     fWatcher.Stop();
-    fWatcher.Start(true);
-    EXPECT_TRUE(wait_for([&] { return RegistrationsOf(name) == 3u; }));
+    ASSERT_TRUE(fWatcher.Start(true));
+    EXPECT_TRUE(wait_for([&] { return RegistrationsOf(name) == 3u && OnBus(); }));
+    EXPECT_TRUE(testing_support::wait_until_idle(std::vector<BMessenger>{fWindow}));
+    EXPECT_EQ(RegistrationsOf(name), 3u);
 }
 
 TEST_F(StatusNotifierTest, AOneShotItemEndsWithItsWatcher) {
@@ -494,6 +511,45 @@ TEST_F(StatusNotifierTest, AForcedKindIsTheOnlyOne) {
         EXPECT_EQ(TrayItemWindow::KindsFromEnvironment("my-tool.2"), c.kinds) << c.value;
     }
     EXPECT_EQ(TrayItemWindow::KindsFromEnvironment("other"), Kinds::kEither);
+}
+
+// The menu's exporter plugs into the item's own connection at the path the Menu property names,
+// and ends with the item, on the bus's thread.
+int menu_version(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+                 sd_bus_error*) {
+    return sd_bus_message_append(reply, "u", uint32_t(3));
+}
+const sd_bus_vtable kMenuStandIn[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_PROPERTY("Version", "u", menu_version, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_VTABLE_END,
+};
+
+TEST_F(StatusNotifierTest, TheMenuExporterServesOnTheItemsConnectionAndEndsWithIt) {
+    ASSERT_TRUE(fWatcher.Start(true));
+    std::atomic<bool> ended{false};
+    std::thread::id madeOn, endedOn;
+    auto menu = [&](sd_bus* bus, const char* path) -> std::shared_ptr<void> {
+        madeOn = std::this_thread::get_id();
+        sd_bus_slot* slot = nullptr;
+        if (sd_bus_add_object_vtable(bus, &slot, path, "com.canonical.dbusmenu", kMenuStandIn,
+                                     nullptr) < 0)
+            return nullptr;
+        return std::shared_ptr<void>(slot, [&](void* slot) {
+            sd_bus_slot_unref(static_cast<sd_bus_slot*>(slot));
+            endedOn = std::this_thread::get_id();
+            ended = true;
+        });
+    };
+    ASSERT_TRUE(HostItem(false, Kinds::kEither, menu));
+    const std::string name = BusName();
+    ASSERT_TRUE(RegisteredOnce());
+    EXPECT_EQ(fHost.ObjectPath(name, "Menu"), "/MenuBar");
+    EXPECT_EQ(fHost.MenuVersion(name), 3u);
+    (void)kit::LocalTrayItems::Default().End(fIds);
+    ASSERT_TRUE(wait_for([&] { return ended.load(); }));
+    EXPECT_NE(endedOn, std::this_thread::get_id());
+    EXPECT_EQ(madeOn, std::this_thread::get_id());  // made before the bus's thread starts
 }
 
 TEST_F(StatusNotifierTest, WithoutASessionBusTheItemIsWhatItWas) {
