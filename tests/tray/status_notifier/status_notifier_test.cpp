@@ -363,6 +363,11 @@ TEST_F(StatusNotifierTest, AToolSwitchAndTheBadgeSendNewIcon) {
     const std::vector<uint8_t> eyedropper = picture().argb;
     EXPECT_NE(eyedropper, magnifier);
 
+    // The magnifier reports its going to sleep, which (like any tool's report) would take the
+    // badge's minus away again: it has to be in first.
+    std::vector<BMessenger> loopers = testing_support::windows_titled("Magnifier");
+    loopers.push_back(fWindow);
+    ASSERT_TRUE(testing_support::wait_until_idle(loopers));
     // A message that changes nothing drawn sends nothing.
     const int afterSwitch = fWatcher.NewIcons();
     Tell(MSG_EYEDROPPER_CLOSED);
@@ -393,6 +398,7 @@ TEST_F(StatusNotifierTest, ActivateIsThePrimaryClickAndContextMenuOpensTheMenuTh
     EXPECT_FALSE(window_info("Magnifier").shown);
     EXPECT_FALSE(exists("config_popup"));
 
+    const std::vector<uint8_t> magnifier = fHost.Pixmaps(name)[0].argb;
     ASSERT_GE(fHost.Call(name, "ContextMenu", 500, 200), 0);
     ASSERT_TRUE(wait_until_shown("config_popup"));
     const BRect menu = window_info("config_popup").frame;
@@ -403,11 +409,10 @@ TEST_F(StatusNotifierTest, ActivateIsThePrimaryClickAndContextMenuOpensTheMenuTh
     display().TypeKey("\n");
     ASSERT_TRUE(
         wait_for([] { return !exists("config_popup") || !window_info("config_popup").shown; }));
-    const std::vector<uint8_t> before = fHost.Pixmaps(name)[0].argb;
+    EXPECT_TRUE(wait_for([&] { return fHost.Pixmaps(name)[0].argb != magnifier; }));
     ASSERT_GE(fHost.Call(name, "Activate", 0, 0), 0);
     EXPECT_TRUE(wait_until_shown("Eyedropper"));
     EXPECT_FALSE(window_info("Magnifier").shown);
-    EXPECT_TRUE(wait_for([&] { return fHost.Pixmaps(name)[0].argb != before; }));
 }
 
 TEST_F(StatusNotifierTest, APersistentItemRegistersAgainWithARestartedWatcher) {
