@@ -15,7 +15,9 @@ LocalTrayItems& LocalTrayItems::Default() {
 }
 
 status_t LocalTrayItems::Host(BView* view, bool persistent, int32 id,
-                              std::function<void()> whenGone, int32* idOut, bool* waitingForTray) {
+                              std::function<void()> whenGone, int32* idOut, bool* waitingForTray,
+                              TrayItemWindow::TrayKinds kinds,
+                              StatusNotifierItem::MenuExport menuExport) {
     if (!view) return B_BAD_VALUE;
     {
         std::lock_guard<std::mutex> lock(fLock);
@@ -25,7 +27,8 @@ status_t LocalTrayItems::Host(BView* view, bool persistent, int32 id,
         _Forget(id);
         if (whenGone) whenGone();
     };
-    auto* window = new TrayItemWindow(view, persistent, std::move(gone));
+    auto* window = new TrayItemWindow(view, persistent, std::move(gone), kinds);
+    if (menuExport) window->SetMenuExport(std::move(menuExport));
     {
         // Known before it starts, so that an item that ends at once is forgotten again.
         std::lock_guard<std::mutex> lock(fLock);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/app/messenger.h"
+#include "kit/deskbar/tray_item_window.h"
 #include "kit/support/support_defs.h"
 
 class BView;
@@ -31,9 +32,12 @@ public:
     // Hosts `view` (owned from now on, also on failure) in a new tray window and starts it.
     // `id` is the item's id, or negative for the next free one of this process; `whenGone` (may be
     // empty) runs as the item's window ends. `waitingForTray` says whether no tray runs now (the
-    // item then docks when one appears).
+    // item then docks when one appears). `kinds` are the trays the item may use (see
+    // TrayItemWindow::TrayKinds); `menuExport`, when given, exports its menu on the bus.
     status_t Host(BView* view, bool persistent, int32 id, std::function<void()> whenGone,
-                  int32* idOut, bool* waitingForTray);
+                  int32* idOut, bool* waitingForTray,
+                  TrayItemWindow::TrayKinds kinds = TrayItemWindow::TrayKinds::kXEmbed,
+                  StatusNotifierItem::MenuExport menuExport = {});
 
     // The items still running.
     std::vector<Item> Items() const;

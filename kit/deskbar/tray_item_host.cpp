@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "kit/app/app_defs.h"
@@ -16,6 +17,7 @@
 #include "kit/deskbar/tray_item_launcher.h"
 #include "kit/deskbar/tray_item_server.h"
 #include "kit/deskbar/tray_item_spawn.h"
+#include "kit/deskbar/tray_item_window.h"
 #include "kit/deskbar/tray_registry.h"
 #include "kit/deskbar/tray_socket.h"
 #include "kit/interface/view.h"
@@ -107,7 +109,8 @@ public:
         const BMessenger self(this);
         const status_t status = LocalTrayItems::Default().Host(
             view, fPersistent, int32(::getpid()),
-            [self] { (void)self.SendMessage(B_QUIT_REQUESTED); }, &id, &waiting);
+            [self] { (void)self.SendMessage(B_QUIT_REQUESTED); }, &id, &waiting,
+            TrayItemWindow::KindsFromEnvironment(program_invocation_short_name));
         LocalTrayItems::Item item;
         if (status == B_OK && LocalTrayItems::Default().Find(id, &item)) fWindow = item.window;
         BMessage started(kTrayItemStarted);

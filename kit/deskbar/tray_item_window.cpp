@@ -1,12 +1,16 @@
 #include "kit/deskbar/tray_item_window.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <map>
+#include <string>
 
 #include "kit/app/app_defs.h"
 #include "kit/app/message.h"
 #include "kit/app/message_runner.h"
 #include "kit/app/messenger.h"
+#include "kit/deskbar/tray_icon_image.h"
 #include "kit/display/display.h"
 #include "kit/display/display_events.h"
 #include "kit/graphics/bitmap.h"
@@ -18,6 +22,12 @@ namespace {
 constexpr uint32 kMsgLookAgain = 'ktbg';
 constexpr bigtime_t kLookAgainInterval = 500000;
 constexpr int32 kLookAgainCount = 4;
+// From the bus's thread: "available" (bool), whether a host on the bus runs now.
+constexpr uint32 kMsgBusHost = 'ktbh';
+// From the bus's thread: a host's click, "buttons" (int32) at "screen_where" (BPoint).
+constexpr uint32 kMsgBusClick = 'ktbc';
+// The square sizes of the item's picture that hosts ask for, beside its own size.
+constexpr int32 kIconSizes[] = {16, 22, 24, 32, 48};
 
 BRect window_frame(const BView* item) {
     const BRect bounds = item->Bounds();
@@ -54,12 +64,26 @@ bool ring_color(BRect frame, rgb_color* color) {
 
 }  // namespace
 
-TrayItemWindow::TrayItemWindow(BView* item, bool persistent, std::function<void()> whenGone)
+TrayItemWindow::TrayKinds TrayItemWindow::KindsFromEnvironment(const char* programName) {
+    std::string variable;
+    for (const char* c = programName ? programName : ""; *c; c++)
+        variable += std::isalnum(uint8(*c)) ? char(std::toupper(uint8(*c))) : '_';
+    variable += "_TRAY";
+    const char* value = std::getenv(variable.c_str());
+    const std::string kind = value ? value : "";
+    if (kind == "xembed") return TrayKinds::kXEmbed;
+    if (kind == "sni") return TrayKinds::kStatusNotifier;
+    return TrayKinds::kEither;
+}
+
+TrayItemWindow::TrayItemWindow(BView* item, bool persistent, std::function<void()> whenGone,
+                               TrayKinds kinds)
     : BWindow(window_frame(item), item->Name() ? item->Name() : "", B_NO_BORDER_WINDOW_LOOK,
               B_NORMAL_WINDOW_FEEL,
               B_NOT_MOVABLE | B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_AVOID_FOCUS),
       fBackground(new BView(Bounds(), "trayBackground", B_FOLLOW_ALL, B_WILL_DRAW)),
       fPersistent(persistent),
+      fKinds(kinds),
       fWhenGone(std::move(whenGone)) {
     // Until the tray's own colour is read, the panel colour is the likeliest guess.
     fBackground->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
@@ -72,10 +96,48 @@ TrayItemWindow::~TrayItemWindow() {
     if (fWhenGone) fWhenGone();
 }
 
+void TrayItemWindow::SetMenuExport(kit::StatusNotifierItem::MenuExport menuExport) {
+    fMenuExport = std::move(menuExport);
+}
+
 status_t TrayItemWindow::Start() {
-    const status_t status = _DockInTray(true);
+    if (fKinds != TrayKinds::kXEmbed) _OpenSessionBus();
+    status_t status = B_NO_INIT;
+    if (fNotifier && fNotifier->HostAvailable()) {
+        _ShowOnBus();
+        status = B_OK;
+    } else if (fKinds != TrayKinds::kStatusNotifier) {
+        fWantsXEmbed = true;
+        status = _DockInTray(true);
+        // Docking is under way: the XEmbed tray has the item, whatever comes meanwhile.
+        if (status == B_OK) _InXEmbedTray();
+    }
     Run();
     return status;
+}
+
+void TrayItemWindow::_OpenSessionBus() {
+    const BMessenger self(this);
+    kit::StatusNotifierItem::Listener listener;
+    listener.hostChanged = [self](bool available) {
+        BMessage message(kMsgBusHost);
+        (void)message.AddBool("available", available);
+        (void)self.SendMessage(&message);
+    };
+    auto click = [self](uint32 buttons) {
+        return [self, buttons](int32 x, int32 y) {
+            BMessage message(kMsgBusClick);
+            (void)message.AddInt32(kit::event_field::kButtons, int32(buttons));
+            (void)message.AddPoint(kit::event_field::kScreenWhere, BPoint(float(x), float(y)));
+            (void)self.SendMessage(&message);
+        };
+    };
+    listener.activate = click(B_PRIMARY_MOUSE_BUTTON);
+    listener.contextMenu = click(B_SECONDARY_MOUSE_BUTTON);
+    listener.secondaryActivate = click(B_TERTIARY_MOUSE_BUTTON);
+    // Without a bus (or where it cannot be reached) the item is what it always was: XEmbed.
+    std::string whyNot;
+    fNotifier = kit::StatusNotifierItem::Open(Title(), std::move(listener), fMenuExport, &whyNot);
 }
 
 bool TrayItemWindow::QuitRequested() { return true; }
@@ -89,7 +151,24 @@ void TrayItemWindow::MessageReceived(BMessage* message) {
         if (fDocked) _FollowTrayBackground();
         return;
     }
+    if (message->what == kMsgBusHost) {
+        _HostChanged(message->GetBool("available", false));
+        return;
+    }
+    if (message->what == kMsgBusClick) {
+        if (fIn == In::kStatusNotifier)
+            _ClickFromHost(uint32(message->GetInt32(kit::event_field::kButtons, 0)),
+                           message->GetPoint(kit::event_field::kScreenWhere, BPoint()));
+        return;
+    }
     BWindow::MessageReceived(message);
+}
+
+void TrayItemWindow::MessageQueueDrained() {
+    BWindow::MessageQueueDrained();
+    // Hidden, the window draws nothing of its own; what the view marked for drawing is what
+    // the host may have to show anew.
+    if (fIn == In::kStatusNotifier && NeedsUpdate()) _PublishIcon(false);
 }
 
 void TrayItemWindow::FrameMoved(BPoint) {
@@ -98,8 +177,12 @@ void TrayItemWindow::FrameMoved(BPoint) {
 
 void TrayItemWindow::_DockChanged(const BMessage& message) {
     const bool docked = message.GetBool(kit::event_field::kDocked, false);
+    // A dock that was under way when the item went to the bus instead (the display has been
+    // told to undock it since): never both.
+    if (docked && !fWantsXEmbed) return;
     fDocked = docked;
     if (docked) {
+        _InXEmbedTray();
         // The slot's margins are the window's own pixels, not the tray's: the ring goes round
         // the slot.
         if (message.FindRect(kit::event_field::kSlot, &fSlot) != B_OK) fSlot = BRect();
@@ -112,7 +195,107 @@ void TrayItemWindow::_DockChanged(const BMessage& message) {
     }
     // The display hid the window already; this keeps the count of Show and Hide in step.
     if (!IsHidden()) Hide();
-    if (!fPersistent && fHasDocked) PostMessage(B_QUIT_REQUESTED);
+    if (fIn != In::kXEmbed) return;
+    fIn = In::kNone;
+    if (!fPersistent && fHasDocked) {
+        PostMessage(B_QUIT_REQUESTED);
+        return;
+    }
+    // The display docks the window in the next XEmbed tray; a host on the bus may be there
+    // already.
+    if (fNotifier && fNotifier->HostAvailable()) _ShowOnBus();
+}
+
+void TrayItemWindow::_HostChanged(bool available) {
+    if (available) {
+        // An item shown in an XEmbed tray stays there: never both at once.
+        if (fIn == In::kNone) _ShowOnBus();
+        return;
+    }
+    if (fIn != In::kStatusNotifier) return;
+    fIn = In::kNone;
+    // A one-shot item ends with its tray, as in an XEmbed tray.
+    if (!fPersistent) {
+        fNotifier->Withdraw();
+        PostMessage(B_QUIT_REQUESTED);
+        return;
+    }
+    // A persistent one stays registered: the bus registers it again with the next watcher,
+    // unless an XEmbed tray takes it first.
+    _WaitForTray();
+}
+
+void TrayItemWindow::_ShowOnBus() {
+    if (fWantsXEmbed) {
+        _UndockFromTray();
+        fWantsXEmbed = false;
+    }
+    fIn = In::kStatusNotifier;
+    fHasDocked = true;
+    // The picture first: the host reads it as soon as the item registers.
+    _PublishIcon(true);
+    fNotifier->Register();
+}
+
+void TrayItemWindow::_WaitForTray() {
+    if (fKinds == TrayKinds::kStatusNotifier || fWantsXEmbed) return;
+    // Docks at once where an XEmbed tray runs; otherwise whichever kind comes first.
+    fWantsXEmbed = true;
+    if (_DockInTray(true) == B_OK) _InXEmbedTray();
+}
+
+void TrayItemWindow::_InXEmbedTray() {
+    fIn = In::kXEmbed;
+    // A persistent item waiting for a tray stays registered on the bus, so that a watcher that
+    // starts meanwhile has it at once; the XEmbed tray came first.
+    if (fNotifier) fNotifier->Withdraw();
+}
+
+void TrayItemWindow::_PublishIcon(bool always) {
+    const BRect bounds = Bounds();
+    BBitmap overBlack(bounds, B_RGB32), overWhite(bounds, B_RGB32);
+    if (!overBlack.IsValid() || !overWhite.IsValid()) return;
+    // The view draws over its parent's colour: once over black and once over white tell its
+    // own pixels from that colour (see tray_icon_image.h).
+    const rgb_color trayColor = fBackground->ViewColor();
+    fBackground->SetViewColor(make_color(0, 0, 0));
+    _DrawInto(&overBlack);
+    fBackground->SetViewColor(make_color(255, 255, 255));
+    _DrawInto(&overWhite);
+    fBackground->SetViewColor(trayColor);
+    kit::TrayIconImage icon =
+        kit::tray_icon_from_drawings(overBlack, overWhite, overBlack.Width(), overBlack.Height());
+    if (!always && icon == fIcon) return;
+    fIcon = icon;
+    std::vector<kit::TrayIconImage> icons;
+    icons.push_back(icon);
+    for (int32 size : kIconSizes) icons.push_back(kit::scale_tray_icon(icon, size));
+    fNotifier->SetIcons(std::move(icons));
+}
+
+void TrayItemWindow::_ClickFromHost(uint32 buttons, BPoint screenWhere) {
+    // The host's click brings no time of the user's input; the tool it wakes must still be
+    // let to take the focus.
+    kit::Display::Get().NoteUserAction();
+    // The hidden window stands where the host says the click was, so that what the view opens
+    // at the click (its menu) opens there.
+    MoveTo(screenWhere);
+    const BPoint where(0, 0);
+    BMessage down(B_MOUSE_DOWN);
+    (void)down.AddPoint(kit::event_field::kWhere, where);
+    (void)down.AddPoint(kit::event_field::kScreenWhere, screenWhere);
+    (void)down.AddInt32(kit::event_field::kButtons, int32(buttons));
+    (void)down.AddInt32(kit::event_field::kModifiers, 0);
+    (void)down.AddInt32(kit::event_field::kClicks, 1);
+    (void)down.AddInt64(kit::event_field::kWhen, system_time());
+    BMessage up(B_MOUSE_UP);
+    (void)up.AddPoint(kit::event_field::kWhere, where);
+    (void)up.AddPoint(kit::event_field::kScreenWhere, screenWhere);
+    (void)up.AddInt32(kit::event_field::kButtons, 0);
+    (void)up.AddInt32(kit::event_field::kModifiers, 0);
+    (void)up.AddInt64(kit::event_field::kWhen, system_time());
+    (void)PostMessage(&down);
+    (void)PostMessage(&up);
 }
 
 void TrayItemWindow::_FollowTrayBackground() {

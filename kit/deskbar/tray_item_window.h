@@ -8,42 +8,95 @@
 // therefore blends into a light panel and a dark one alike. The window's contents are opaque, so
 // this stands in for transparency also on trays that would composite their icons.
 //
-// The window is shown while it is docked and hidden while it is not. Where no tray runs it waits,
-// hidden, and docks when one appears. A one-shot item's window ends when the tray it docked in goes
-// away; a persistent item's window docks again in the next tray.
+// Two kinds of tray: an XEmbed tray, into which the display docks the window, and a host of
+// StatusNotifierItems on the session bus, to which the window stays hidden and hands its view's
+// drawing as the item's picture (the pixels it would show in an XEmbed slot, with what the view
+// fills in its parent's colour transparent), again whenever the view draws something new. The
+// host's clicks come back to the view as clicks on it: Activate as a primary click,
+// ContextMenu as a secondary one at the host's place on the screen (where the view's menu then
+// opens), SecondaryActivate as a tertiary one. Where both kinds may be used, an item uses the
+// bus where a watcher with a registered host runs, an XEmbed tray where only that runs, never
+// both at once; it keeps the kind it found until that tray goes away.
+//
+// The window is shown while it is docked in an XEmbed tray and hidden otherwise. Where no tray
+// runs it waits, hidden, and docks when one appears. A one-shot item's window ends when the tray
+// it docked in goes away (the XEmbed tray, or the bus's host: the watcher ending, or its last
+// host); a persistent item's window docks again in the next tray of either kind.
 #pragma once
 
 #include <functional>
 #include <memory>
 
+#include "kit/deskbar/status_notifier_item.h"
+#include "kit/deskbar/tray_icon_image.h"
 #include "kit/interface/window.h"
 
 class BMessageRunner;
 
 class TrayItemWindow : public BWindow {
 public:
+    // The kinds of tray an item may use.
+    enum class TrayKinds {
+        kXEmbed,          // only XEmbed trays (items kept in the caller's process, on tests' trays)
+        kStatusNotifier,  // only hosts on the session bus
+        kEither,          // the bus's host where one runs, else an XEmbed tray
+    };
+
+    // The kinds that an item's process uses: the environment variable <PROGRAM>_TRAY (the
+    // program file's name in capitals, other characters than letters and digits as "_", for
+    // instance SPYGLINT_TRAY) set to "xembed" or "sni" forces that kind; anything else, or
+    // nothing, allows either.
+    static TrayKinds KindsFromEnvironment(const char* programName);
+
     // `item` is owned from now on; the window takes its size and its name as title.
     // `whenGone` runs as the window ends (on whichever thread ends it).
-    TrayItemWindow(BView* item, bool persistent, std::function<void()> whenGone);
+    TrayItemWindow(BView* item, bool persistent, std::function<void()> whenGone,
+                   TrayKinds kinds = TrayKinds::kXEmbed);
     ~TrayItemWindow() override;
+
+    // Who exports the item's menu on the bus (see StatusNotifierItem::MenuExport); before Start.
+    void SetMenuExport(kit::StatusNotifierItem::MenuExport menuExport);
 
     // Docks and starts the window; call once, from the thread that made it. B_NO_INIT when no
     // tray runs now: the window docks as soon as one appears.
     [[nodiscard]] status_t Start();
 
+    // Whether the item is shown by a host on the session bus now, and under which bus name
+    // (empty when it has no bus). With the window's lock.
+    bool IsOnSessionBus() const { return fIn == In::kStatusNotifier; }
+    std::string BusName() const { return fNotifier ? fNotifier->BusName() : std::string(); }
+
     bool QuitRequested() override;
     void MessageReceived(BMessage* message) override;
     void FrameMoved(BPoint where) override;
 
+protected:
+    void MessageQueueDrained() override;
+
 private:
+    enum class In { kNone, kXEmbed, kStatusNotifier };
+
     void _DockChanged(const BMessage& message);
     void _FollowTrayBackground();
+    void _OpenSessionBus();
+    void _HostChanged(bool available);
+    void _ShowOnBus();
+    void _WaitForTray();
+    void _InXEmbedTray();
+    void _PublishIcon(bool always);
+    void _ClickFromHost(uint32 buttons, BPoint where);
 
     BView* fBackground;  // owned by the window
     const bool fPersistent;
+    const TrayKinds fKinds;
     bool fDocked = false;
     bool fHasDocked = false;
+    In fIn = In::kNone;
+    bool fWantsXEmbed = false;  // the display docks the window in the next XEmbed tray
     BRect fSlot;  // the tray's slot in the window's coordinates; invalid: the window's bounds
     std::function<void()> fWhenGone;
     std::unique_ptr<BMessageRunner> fLookAgain;
+    kit::StatusNotifierItem::MenuExport fMenuExport;
+    kit::TrayIconImage fIcon;                            // as the bus's host last got it
+    std::unique_ptr<kit::StatusNotifierItem> fNotifier;  // last: its thread ends first
 };

@@ -207,6 +207,11 @@ public:
 
     // Whether a tray to dock into is there now.
     virtual bool IsTrayAvailable() = 0;
+    // The user acted on the program by a way that this display did not see (a tray host passed
+    // on a click over the session bus): the window activated next counts as answering input of
+    // this moment, as it would after a click on one of the program's windows. A display whose
+    // window manager weighs activations by the time of the input asks its server for the time.
+    virtual void NoteUserAction() {}
 
     // The system clipboard's store, installed into BClipboard when the display opens.
     virtual std::unique_ptr<ClipboardBackend> CreateClipboardBackend() = 0;

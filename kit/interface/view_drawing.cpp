@@ -78,7 +78,9 @@ void BView::GetClippingRegion(BRegion* region) const {
 }
 
 Painter* BView::_PreparePainter() {
-    if (!fWindow || !fWindow->fBackBuffer || !fWindow->fPainter) return nullptr;
+    // The painter has a target while the window draws: its back buffer, or a bitmap it draws
+    // into (_DrawInto); none while it is hidden.
+    if (!fWindow || !fWindow->fPainter || !fWindow->fPainter->HasTarget()) return nullptr;
     Painter* painter = fWindow->fPainter.get();
     BRegion clip = _ClippingInWindow();
     painter->SetClipping(&clip);

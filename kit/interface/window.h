@@ -150,6 +150,11 @@ public:
     // Docks the window into the desktop's tray (see kit::NativeWindow::DockInTray).
     [[nodiscard]] status_t _DockInTray(bool redockOnNewTray);
     void _UndockFromTray();
+    // Draws every view into `into` (B_RGB32, from its top-left, as far as it reaches) as into
+    // the back buffer, on the window's thread or with its lock held. The back buffer and the
+    // screen keep what they show; a hidden window, which draws nothing else (Show draws it
+    // whole), counts its invalid area as drawn.
+    void _DrawInto(BBitmap* into);
     // The back buffer as last drawn (window coordinates = pixel coordinates); null while the
     // window is hidden.
     const BBitmap* _BackBuffer() const { return fBackBuffer.get(); }
@@ -205,6 +210,7 @@ private:
     void _ReleaseBackBuffer();
     void _DrawDirty();
     void _DrawView(BView* view, const BRegion& parentArea);
+    bool _HiddenInTree(const BView* view) const;
     void _PresentPending();
 
     BRect fFrame;

@@ -103,6 +103,23 @@ void BWindow::_DrawDirty() {
     fUnpresented.Include(dirty);
 }
 
+void BWindow::_DrawInto(BBitmap* into) {
+    if (!into || !into->IsValid()) return;
+    // A hidden window holds no back buffer; its views draw into `into` all the same.
+    if (IsHidden()) fDirty.MakeEmpty();
+    // The same painter and the same walk as the window's own drawing, so the pixels are the
+    // ones the back buffer would get; only the target differs while it runs.
+    BRegion all(Bounds());
+    fPainter->SetTarget(into);
+    for (BView* view : std::vector<BView*>(fRoot->fChildren)) {
+        if (_IsAttached(view) && !_HiddenInTree(view)) _DrawView(view, all);
+    }
+    if (fBackBuffer)
+        fPainter->SetTarget(fBackBuffer.get());
+    else
+        fPainter->SetTarget(nullptr);
+}
+
 // Draws `view` and its children where they meet `parentArea` (window coordinates).
 void BWindow::_DrawView(BView* view, const BRegion& parentArea) {
     BRegion area = parentArea;
@@ -117,7 +134,7 @@ void BWindow::_DrawView(BView* view, const BRegion& parentArea) {
     // its parent's background afresh at every update.
     BRegion own = area;
     for (BView* child : view->fChildren) {
-        if (_IsAttached(child) && !child->IsHidden()) own.Exclude(child->_VisibleInWindow());
+        if (_IsAttached(child) && !_HiddenInTree(child)) own.Exclude(child->_VisibleInWindow());
     }
 
     // Every view is erased to its view colour; B_WILL_DRAW only decides whether Draw is called
@@ -137,7 +154,7 @@ void BWindow::_DrawView(BView* view, const BRegion& parentArea) {
     }
     std::vector<BView*> children = view->fChildren;
     for (BView* child : children) {
-        if (_IsAttached(child) && !child->IsHidden()) _DrawView(child, area);
+        if (_IsAttached(child) && !_HiddenInTree(child)) _DrawView(child, area);
     }
     if (draws && (view->Flags() & B_DRAW_ON_CHILDREN) && _IsAttached(view)) {
         fDrawingView = view;
@@ -145,6 +162,15 @@ void BWindow::_DrawView(BView* view, const BRegion& parentArea) {
         view->DrawAfterChildren(update);
         fDrawingView = nullptr;
     }
+}
+
+// Hidden by itself or a parent; unlike BView::IsHidden, a hidden window does not count (it
+// draws only into bitmaps, _DrawInto).
+bool BWindow::_HiddenInTree(const BView* view) const {
+    for (; view; view = view->fParent) {
+        if (view->fHideLevel > 0) return true;
+    }
+    return false;
 }
 
 void BWindow::_PresentPending() {

@@ -1,7 +1,8 @@
 // A private login session for the tray tests: the configuration folder (autostart entries), the
 // runtime folder (the tray item registry) and the display name of this test process and every
 // item process it starts point into a fresh temporary folder, so that no test touches the user's
-// own tray items, autostart entries or display. Set up in main, before any test and any thread.
+// own tray items, autostart entries, display or session bus. Set up in main, before any test and
+// any thread.
 #pragma once
 
 #include <sys/stat.h>
@@ -32,6 +33,8 @@ public:
         std::string display = ":";
         display += std::to_string(9000 + ::getpid() % 1000);
         ::setenv("DISPLAY", display.c_str(), 1);
+        // Nor the user's session bus, where tray items would register with the real desktop.
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
     ~PrivateSession() {
         std::error_code ignored;

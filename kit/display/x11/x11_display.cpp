@@ -339,6 +339,12 @@ void X11Display::NoteUserTime(xcb_timestamp_t time) {
            !fLastUserTime.compare_exchange_weak(last, time, std::memory_order_relaxed)) {}
 }
 
+void X11Display::NoteUserAction() {
+    // The time of a property change of ours: the server's clock, as a press would carry it.
+    const xcb_timestamp_t now = ServerTime();
+    if (now != XCB_CURRENT_TIME) NoteUserTime(now);
+}
+
 xcb_timestamp_t X11Display::ServerTime() {
     xcb_connection_t* c = fConnection->Raw();
     std::unique_lock<std::mutex> lock(fTimeLock);

@@ -62,6 +62,7 @@ public:
     uint32 PointerButtons() override;
     uint32 Modifiers() override;
     bool IsTrayAvailable() override;
+    void NoteUserAction() override;
     std::unique_ptr<ClipboardBackend> CreateClipboardBackend() override;
 
     // --- For the parts of the X11 display (windows, clipboard, tray)

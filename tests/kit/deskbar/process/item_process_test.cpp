@@ -33,7 +33,9 @@
 #include "kit/storage/entry_ref.h"
 #include "tests/kit/deskbar/process/item_process_support.h"
 #include "tests/support/desktop_exec_parser.h"
+#include "tests/support/fake_watcher.h"
 #include "tests/support/poll.h"
+#include "tests/support/private_bus.h"
 #include "tests/support/scoped_env.h"
 
 // An item whose archive says how it behaves in its process: "plain"; "remove-self", which removes
@@ -115,8 +117,8 @@ class ItemProcessTest : public ::testing::Test {
 protected:
     void TearDown() override {
         // Nothing a failed test started may outlive it.
-        for (const char* name :
-             {"Runner", "Elsewhere", "Waiter", "LastingProcess", "Leaver", "Hanger", "Failing"})
+        for (const char* name : {"Runner", "Elsewhere", "Waiter", "LastingProcess", "Leaver",
+                                 "Hanger", "Failing", "OnTheBus"})
             (void)BDeskbar().RemoveItem(name);
     }
 };
@@ -349,6 +351,38 @@ TEST_F(ItemProcessTest, ItemsThatCannotBeBuiltAreRefusedWithAReason) {
     EXPECT_NE(std::string::npos, said.find("\"Unbuildable\" could not be started")) << said;
     EXPECT_NE(std::string::npos, said.find("\"Foreign\" could not be started")) << said;
     EXPECT_FALSE(BDeskbar().HasItem("Unbuildable"));
+}
+
+// The item's process finds the session bus its starter names: where a watcher with a host runs
+// there, it registers under a bus name of its own process, not waiting for a tray, and a
+// one-shot item ends when that host goes, as with an XEmbed tray.
+TEST_F(ItemProcessTest, AnItemRegistersWithTheWatcherOfItsSessionBusAndEndsWithIt) {
+    testing_support::PrivateBus bus;
+    ASSERT_FALSE(bus.Address().empty()) << bus.Why();
+    testing_support::FakeWatcher watcher(bus.Address());
+    ASSERT_TRUE(watcher.Start(true));
+    ProcessTrayItem item("OnTheBus", "plain");
+    int32 id = -1;
+    status_t added = B_ERROR;
+    std::string said;
+    {
+        const testing_support::ScopedEnv session("DBUS_SESSION_BUS_ADDRESS", bus.Address());
+        // No XEmbed tray either: the bus's host is the item's tray.
+        const testing_support::ScopedEnv noTray(testing_support::kNoTrayVariable, "1");
+        ::testing::internal::CaptureStderr();
+        added = BDeskbar().AddItem(&item, &id);
+        said = ::testing::internal::GetCapturedStderr();
+    }
+    ASSERT_EQ(B_OK, added);
+    EXPECT_EQ("", said);
+    const std::string name = "org.kde.StatusNotifierItem-" + std::to_string(id) + "-1";
+    EXPECT_TRUE(wait_until([&] {
+        const auto registered = watcher.Registered();
+        return std::find(registered.begin(), registered.end(), name) != registered.end();
+    }));
+    watcher.Stop();
+    EXPECT_TRUE(wait_until([&] { return process_gone(id); }));
+    EXPECT_FALSE(BDeskbar().HasItem("OnTheBus"));
 }
 
 }  // namespace
