@@ -22,7 +22,7 @@ namespace {
 
 // Where a panel hosts both kinds, the program takes a StatusNotifierItem; this makes it take
 // an XEmbed icon instead.
-constexpr char kForceXEmbed[] = "SPYGLINT_TRAY_KIND=xembed";
+constexpr char kForceXEmbed[] = "SPYGLINT_TRAY=xembed";
 constexpr char kItemNamePrefix[] = "org.kde.StatusNotifierItem-";
 
 enum class IconKind { kXEmbed, kStatusNotifierItem };
