@@ -23,17 +23,15 @@ namespace kit::x11 {
 
 namespace {
 
-// The shortest time between two pointer events anywhere: one frame of a 60 Hz screen. A held
-// one goes out two frames after the last at the latest.
-constexpr std::chrono::microseconds kPointerFrame{16667};
-constexpr std::chrono::microseconds kHeldPointerDelay = 2 * kPointerFrame;
+// The shortest time between two pointer events anywhere is one refresh of the monitor under the
+// pointer (fFrame, MonitorRefresh); a held one goes out two frames after the last at the latest.
 // A pointer moved without device motion (a warp by a keyboard pointer tool or a window manager,
 // an absolute XTest move, some touch screens) raises no raw event. So while a shown window wants
 // the pointer anywhere, its place is asked of the server whenever nothing said where it is for
-// five frames: such a move is reported within a tenth of a second, at twelve round trips a
-// second while the pointer rests (none over the bare desktop, see _PointerWatched) and none
-// while it moves.
-constexpr std::chrono::microseconds kPointerCheck = 5 * kPointerFrame;
+// five frames of a 60 Hz screen: such a move is reported within a tenth of a second, at twelve
+// round trips a second while the pointer rests (none over the bare desktop, see _PointerWatched)
+// and none while it moves.
+constexpr std::chrono::microseconds kPointerCheck = 5 * MonitorRefresh::kDefaultFrame;
 
 struct RawEventMask {
     xcb_input_event_mask_t head;
@@ -154,6 +152,7 @@ bool X11Display::_Start(std::string* whyNot) {
     std::string tray = "_NET_SYSTEM_TRAY_S" + std::to_string(fConnection->ScreenNumber());
     fTraySelection = fConnection->Intern(tray.c_str());
     _SelectRootEvents();
+    fRefresh.Load(fConnection->Raw(), fConnection->Root());
     _LoadKeyboard();
     _TrackModifiers();
     _TrackDamage();
@@ -512,7 +511,7 @@ xcb_generic_event_t* X11Display::_NextEvent() {
         {
             std::lock_guard<std::mutex> lock(fPointerLock);
             const bool wanted = fPointerWanted.load() > 0;
-            const auto due = fLastPointerSent + kHeldPointerDelay;
+            const auto due = fLastPointerSent + 2 * fFrame;
             if (fPointerHeld || (wanted && std::chrono::steady_clock::now() < due)) deadline = due;
             if (_PointerWatched() && (!deadline || fPointerKnownAt + kPointerCheck < *deadline))
                 deadline = fPointerKnownAt + kPointerCheck;
@@ -533,8 +532,7 @@ xcb_generic_event_t* X11Display::_NextEvent() {
 
 void X11Display::_PointerMoved() {
     std::lock_guard<std::mutex> lock(fPointerLock);
-    if (fPointerReset.load() ||
-        std::chrono::steady_clock::now() - fLastPointerSent >= kPointerFrame)
+    if (fPointerReset.load() || std::chrono::steady_clock::now() - fLastPointerSent >= fFrame)
         _SendPointer();
     else
         fPointerHeld = true;
@@ -577,7 +575,7 @@ void X11Display::_PointerMovedTo(PointerPlace place) {
     fPointerKnownAt = std::chrono::steady_clock::now();
     if (fPointerWanted.load() == 0) return;
     if (!fPointerReset.load() && place.x == fLastPointerX && place.y == fLastPointerY) return;
-    if (fPointerReset.load() || fPointerKnownAt - fLastPointerSent >= kPointerFrame)
+    if (fPointerReset.load() || fPointerKnownAt - fLastPointerSent >= fFrame)
         _SendPointer(place);
     else
         fPointerHeld = true;
@@ -585,7 +583,7 @@ void X11Display::_PointerMovedTo(PointerPlace place) {
 
 void X11Display::_SendHeldPointerWhenDue() {
     std::lock_guard<std::mutex> lock(fPointerLock);
-    if (fPointerHeld && std::chrono::steady_clock::now() >= fLastPointerSent + kHeldPointerDelay)
+    if (fPointerHeld && std::chrono::steady_clock::now() >= fLastPointerSent + 2 * fFrame)
         _SendPointer();
 }
 
@@ -596,8 +594,7 @@ void X11Display::FreshPointerWanted() {
         fPointerHeld = true;
         // Only an event thread that would not wake by itself by the time the event falls due
         // must be told, and once.
-        const auto due =
-            std::max(std::chrono::steady_clock::now(), fLastPointerSent + kHeldPointerDelay);
+        const auto due = std::max(std::chrono::steady_clock::now(), fLastPointerSent + 2 * fFrame);
         wake = fWaitsUntil > due && std::this_thread::get_id() != fEventThreadId.load();
         if (wake) fWaitsUntil = std::chrono::steady_clock::time_point::min();
     }
@@ -637,6 +634,7 @@ void X11Display::_SendPointer(std::optional<PointerPlace> known) {
             fLastPointerX = place->x;
             fLastPointerY = place->y;
             fLastPointerState = place->state;
+            fFrame = fRefresh.FrameAt(place->x, place->y);
         }
     }
     // Every window's wish is answered, and a held report of a move goes out with the event or,
@@ -663,6 +661,10 @@ void X11Display::_Dispatch(xcb_generic_event_t* event) {
     }
     if (type == XCB_MAPPING_NOTIFY) {
         _LoadKeyboard();
+        return;
+    }
+    if (fRefresh.IsChange(type)) {
+        _ReloadRefresh();
         return;
     }
     if (fDamage && type == fConnection->DamageEventBase() + XCB_DAMAGE_NOTIFY) {
@@ -734,6 +736,7 @@ void X11Display::_RootEvent(xcb_generic_event_t* event) {
         auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
         fConnection->SetScreenSize(configure->width, configure->height);
         fRoundTrips->SetScreenSize(configure->width, configure->height);
+        _ReloadRefresh();
         return;
     }
     if (type == XCB_CLIENT_MESSAGE) {
@@ -798,6 +801,12 @@ void X11Display::_RawButtonPress(uint8_t button, xcb_timestamp_t time) {
     for (auto& [id, window] : fWindows)
         if (window->KeepsFocusElsewhereAt(place->x, place->y)) return;
     for (auto& [id, window] : fWindows) window->OnPressAnywhere(place->x, place->y, time);
+}
+
+void X11Display::_ReloadRefresh() {
+    fRefresh.Load(fConnection->Raw(), fConnection->Root());
+    std::lock_guard<std::mutex> lock(fPointerLock);
+    fFrame = fRefresh.FrameAt(fLastPointerX, fLastPointerY);
 }
 
 void X11Display::_ConnectionLost() {

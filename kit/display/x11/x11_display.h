@@ -35,6 +35,7 @@
 #include "kit/display/display.h"
 #include "kit/display/x11/x11_connection.h"
 #include "kit/display/x11/x11_input_map.h"
+#include "kit/display/x11/x11_monitor_refresh.h"
 #include "kit/display/x11/x11_screen_reader.h"
 
 struct _XCBKeySymbols;
@@ -120,6 +121,7 @@ private:
     void _DispatchGeneric(xcb_ge_generic_event_t* event);
     void _RootEvent(xcb_generic_event_t* event);
     void _RawButtonPress(uint8_t button, xcb_timestamp_t time);
+    void _ReloadRefresh();  // the monitors changed
     void _ConnectionLost();
 
     X11Window* _Find(xcb_window_t id);  // with fWindowsLock held
@@ -164,6 +166,9 @@ private:
     // sends them all, after the events queued before; the state below is shared with the
     // windows' threads under fPointerLock.
     std::mutex fPointerLock;
+    MonitorRefresh fRefresh;  // event thread only
+    // One refresh of the monitor under the pointer as last sent.
+    std::chrono::microseconds fFrame = MonitorRefresh::kDefaultFrame;
     std::chrono::steady_clock::time_point fLastPointerSent{};
     bool fPointerHeld = false;
     // When the event thread last learned where the pointer is (a query, or an input event's place).
