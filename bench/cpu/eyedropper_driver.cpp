@@ -5,7 +5,7 @@
 #include "eyedropper/eyedropper.h"
 
 int main() {
-    return tool_driver::serve<SwatchWindow>(
-        "application/x-vnd.quorvane.spyglint-eyedropper-driver", MSG_EYEDROPPER_CLOSED,
-        [] { return new SwatchWindow(); }, {});
+    return tool_driver::serve<SwatchWindow>("application/x-vnd.quorvane.spyglint-eyedropper-driver",
+                                            MSG_EYEDROPPER_CLOSED,
+                                            [] { return new SwatchWindow(); }, {});
 }

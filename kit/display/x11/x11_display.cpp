@@ -96,6 +96,8 @@ xcb_window_t window_of(xcb_generic_event_t* event) {
             return reinterpret_cast<xcb_client_message_event_t*>(event)->window;
         case XCB_PROPERTY_NOTIFY:
             return reinterpret_cast<xcb_property_notify_event_t*>(event)->window;
+        case XCB_VISIBILITY_NOTIFY:
+            return reinterpret_cast<xcb_visibility_notify_event_t*>(event)->window;
         default:
             return XCB_WINDOW_NONE;
     }
