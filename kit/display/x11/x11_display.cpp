@@ -490,12 +490,14 @@ void X11Display::_EventLoop() {
         fRawMotionInBatch = fRootEventInBatch = false;
         if (fPointerMoved) {
             fPointerMoved = false;
-            _PointerMoved();
+            _PointerMoved(fAfterQuiet);
         }
+        fAfterQuiet = false;
         _CheckPointerWhenDue();
         _SendHeldPointerWhenDue();
         _DeliverOutbox();
         fConnection->Flush();
+        if (fMoveUnflushed.exchange(false, std::memory_order_acq_rel)) fRoundTrips->Flush();
     }
     _DeliverOutbox();
     if (!fStopping && fConnection->HasFailed()) _ConnectionLost();
@@ -509,15 +511,31 @@ void X11Display::_EventLoop() {
 xcb_generic_event_t* X11Display::_NextEvent() {
     xcb_connection_t* c = fConnection->Raw();
     for (;;) {
-        std::optional<std::chrono::steady_clock::time_point> deadline;
+        std::optional<std::chrono::steady_clock::time_point> deadline, quiet;
         {
             std::lock_guard<std::mutex> lock(fPointerLock);
             const bool wanted = fPointerWanted.load() > 0;
+            const auto now = std::chrono::steady_clock::now();
             const auto due = fLastPointerSent + 2 * fFrame;
-            if (fPointerHeld || (wanted && std::chrono::steady_clock::now() < due)) deadline = due;
-            if (_PointerWatched() && (!deadline || fPointerKnownAt + kPointerCheck < *deadline))
-                deadline = fPointerKnownAt + kPointerCheck;
-            fWaitsUntil = deadline.value_or(std::chrono::steady_clock::time_point::max());
+            if (wanted && now < fLastPointerSent + fFrame) {
+                // A pointer event went out in this frame: the rest of it is slept out without
+                // reading the server, so that the device's further moves in it (a mouse reports
+                // 100 to 1000 a second), the report of the window's own move and whatever else
+                // comes wake nobody; the frame's end takes them all in one batch.
+                quiet = fLastPointerSent + fFrame;
+                fWaitsUntil = *quiet;
+            } else {
+                if (fPointerHeld || (wanted && now < due)) deadline = due;
+                if (_PointerWatched() && (!deadline || fPointerKnownAt + kPointerCheck < *deadline))
+                    deadline = fPointerKnownAt + kPointerCheck;
+                fWaitsUntil = deadline.value_or(std::chrono::steady_clock::time_point::max());
+            }
+        }
+        if (quiet) {
+            std::this_thread::sleep_until(*quiet);
+            fAfterQuiet = true;
+            if (fStopping) return nullptr;
+            continue;
         }
         if (!deadline) return xcb_wait_for_event(c);
         if (xcb_generic_event_t* event = xcb_poll_for_event(c)) return event;
@@ -532,9 +550,14 @@ xcb_generic_event_t* X11Display::_NextEvent() {
 
 // --- Pointer events anywhere, paced
 
-void X11Display::_PointerMoved() {
+// Motion that came while the event thread slept out the last frame is held: the next move,
+// which a pointer on the move brings within a frame, goes out at once, and the held one goes out
+// by itself two frames after the last event where none comes. So a device reporting 100 moves a
+// second gets 50 frames, one a second move, and one reporting more gets one a refresh.
+void X11Display::_PointerMoved(bool cameDuringQuiet) {
     std::lock_guard<std::mutex> lock(fPointerLock);
-    if (fPointerReset.load() || std::chrono::steady_clock::now() - fLastPointerSent >= fFrame)
+    const auto since = std::chrono::steady_clock::now() - fLastPointerSent;
+    if (fPointerReset.load() || (since >= fFrame && !(cameDuringQuiet && since < 2 * fFrame)))
         _SendPointer();
     else
         fPointerHeld = true;

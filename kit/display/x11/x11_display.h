@@ -98,6 +98,9 @@ public:
     void PointerWishChanged();
     // A window that moved wants a pointer event anywhere soon, even if the pointer rests.
     void FreshPointerWanted();
+    // A move waits unflushed in the round-trip connection's buffer (X11Window::MoveTo): the
+    // event thread flushes it at the end of its next turn, which comes within two frames.
+    void MoveWaitsForFlush() { fMoveUnflushed.store(true, std::memory_order_release); }
 
     // Hands an event to a window's port: at once from a window's thread, and from the event
     // thread once it holds no lock of the display's (so a port's receiver never waits on one).
@@ -152,6 +155,7 @@ private:
     std::mutex fPointerWishLock;         // keeps the raw motion selected in step with it
 
     std::atomic<bool> fPointerReset{false};
+    std::atomic<bool> fMoveUnflushed{false};
     void _WakeEventThread();
     bool fPointerMoved = false;  // event thread only: raw motion seen in this batch
     // The bare desktop (the pointer over the root window itself) needs no checking (see
@@ -183,7 +187,8 @@ private:
         uint16_t state;
     };
     bool _PointerWatched() const;  // event thread, fPointerLock held
-    void _PointerMoved();
+    void _PointerMoved(bool cameDuringQuiet);
+    bool fAfterQuiet = false;  // event thread: this batch was read at the end of a quiet frame
     void _PointerMovedTo(PointerPlace place);   // event thread, fPointerLock held
     std::optional<PointerPlace> _AskPointer();  // event thread: one QueryPointer
     void _CheckPointerWhenDue();                // event thread

@@ -37,8 +37,8 @@ void MonitorRefresh::Load(xcb_connection_t* c, xcb_window_t root) {
         const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
         if (!randr || !randr->present) return;
         // Screen resources "current" need 1.3; the version must be told before they are asked.
-        auto version = owned(xcb_randr_query_version_reply(
-            c, xcb_randr_query_version(c, 1, 3), nullptr));
+        auto version =
+            owned(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 3), nullptr));
         if (!version || (version->major_version == 1 && version->minor_version < 3)) return;
         fEventBase = randr->first_event;
         xcb_randr_select_input(

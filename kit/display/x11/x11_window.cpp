@@ -333,6 +333,15 @@ void X11Window::MoveTo(BPoint leftTop) {
     fRequestedUnmapped = !fMapped;
     fSettled.reset();
     const int32_t values[] = {wanted.x, wanted.y};
+    if (fHints.overrideRedirect && fWantsPointer && fShown) {
+        // A tool moving at a pointer frame, after its read: the move waits in the round-trip
+        // connection's buffer for the present of the frame, and reaches the server with it in
+        // one turn; where no present follows, the event thread sends it within a frame.
+        xcb_configure_window(fDisplay.RoundTrips().Raw(), fId,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+        fDisplay.MoveWaitsForFlush();
+        return;
+    }
     xcb_configure_window(fDisplay.Connection().Raw(), fId,
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
     fDisplay.Connection().Flush();
