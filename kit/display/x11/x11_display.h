@@ -11,9 +11,9 @@
 //
 // Input beyond the windows' own events comes from XInput 2 raw events on the root window: raw
 // motion drives the pointer events of windows that want them anywhere on the screen (at most one
-// a frame of a 60 Hz screen, the latest position; no screen shows more), raw button
-// presses tell the floating tools that the user clicked elsewhere, raw key presses count as the
-// user's input for activation and the clipboard. A pointer moved without device motion (a warp,
+// a refresh of the monitor under the pointer, the latest position; no screen shows more), raw
+// button presses tell the floating tools that the user clicked elsewhere, raw key presses count as
+// the user's input for activation and the clipboard. A pointer moved without device motion (a warp,
 // an absolute XTest move) raises no raw event: while such windows are shown, the event thread
 // also asks where the pointer is a few frames after it last knew (except over the bare desktop,
 // whose own events tell), and before it reports a press.
@@ -163,10 +163,11 @@ private:
     bool fOnBareRoot = false;         // where the last query found the pointer
     bool fRootMotionTrusted = false;  // the root's motion events have been seen to reach us
     bool fRawMotionInBatch = false, fRootEventInBatch = false;
-    // Pointer events anywhere go out at most once a frame of the screen (see the top). Motion
-    // within a frame of the last event is held; the next motion a frame or more after it sends
-    // the position, and where none comes, the event thread sends it two frames after the last:
-    // for that time after each event it waits for the server with a time-out. The event thread
+    // Pointer events anywhere go out at most once a frame of the screen (see the top). After
+    // each the event thread sleeps out the frame without reading the server; motion read at its
+    // end, or within a frame of the last event, is held; the next motion after that sends the
+    // position, and where none comes, the event thread sends it two frames after the last: for
+    // that time after each event it waits for the server with a time-out. The event thread
     // sends them all, after the events queued before; the state below is shared with the
     // windows' threads under fPointerLock.
     std::mutex fPointerLock;

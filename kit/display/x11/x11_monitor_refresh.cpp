@@ -25,8 +25,9 @@ std::chrono::microseconds refresh_frame_of(uint32_t dotClock, uint32_t htotal, u
     const double pixels = double(htotal) * lines;
     if (dotClock == 0 || pixels <= 0) return std::chrono::microseconds(0);
     const double hertz = double(dotClock) / pixels;
-    // Below 1 Hz is no monitor's refresh: a mode with made-up timings.
-    if (hertz < 1) return std::chrono::microseconds(0);
+    // Below 20 Hz is no monitor's refresh: a mode with made-up timings (and the event thread,
+    // which sleeps out a frame after each pointer event, would answer late).
+    if (hertz < 20) return std::chrono::microseconds(0);
     return std::chrono::microseconds(int64_t(1e6 / hertz + 0.5));
 }
 

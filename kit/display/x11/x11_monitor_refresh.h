@@ -15,7 +15,8 @@
 namespace kit::x11 {
 
 // One refresh of a mode: its pixel clock over its total pixels a frame, less the lines doubled
-// by a double-scan mode and halved by interlacing; zero when the mode gives no timing.
+// by a double-scan mode and halved by interlacing; zero when the mode gives no timing, or one
+// below 20 Hz.
 std::chrono::microseconds refresh_frame_of(uint32_t dotClock, uint32_t htotal, uint32_t vtotal,
                                            uint32_t modeFlags);
 

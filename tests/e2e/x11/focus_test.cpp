@@ -117,6 +117,14 @@ TEST_P(X11Focus, TheKeyboardGivingTheFocusToAnotherWindowTakesItFromTheTool) {
     // keyboard's choice, as the window manager carries it out.
     auto [toolX, toolY] = CentreOf(probe, tool);
     ASSERT_TRUE(session->MovePointer(toolX, toolY));
+    // A window manager answers a key with that key's time; an activation request carries none,
+    // so it focuses with the latest time it has seen. A property change of one of its windows
+    // gives it one later than the click the tool took the focus with, as the key would.
+    ASSERT_EQ(session
+                  ->Run({"xprop", "-id", std::to_string(main), "-f", "_KIT_TEST_TOUCH", "8s",
+                         "-set", "_KIT_TEST_TOUCH", "1"})
+                  .status,
+              0);
     ASSERT_EQ(session->Run({"xdotool", "windowactivate", std::to_string(main)}).status, 0);
     EXPECT_TRUE(program.WaitForLine("activated Tool 0")) << program.Output();
     EXPECT_TRUE(program.WaitForLine("activated Main 1")) << program.Output();

@@ -18,11 +18,12 @@ TEST(X11MonitorRefresh, AModesFrameIsItsPixelsOverItsClockLessDoubledOrInterlace
         {"640x480 at 60 Hz", 25175000, 800, 525, 0, 16683},
         {"double scan: twice the lines", 25175000, 800, 525, XCB_RANDR_MODE_FLAG_DOUBLE_SCAN,
          33366},
-        {"interlaced: half the lines a field", 74250000, 2200, 1125,
-         XCB_RANDR_MODE_FLAG_INTERLACE, 16667},
+        {"interlaced: half the lines a field", 74250000, 2200, 1125, XCB_RANDR_MODE_FLAG_INTERLACE,
+         16667},
         {"no clock, as Xvfb reports", 0, 1280, 800, 0, 0},
         {"no totals", 148500000, 0, 0, 0, 0},
-        {"below 1 Hz: no monitor's timing", 1000, 1000, 1000, 0, 0},
+        {"24 Hz, as films", 59400000, 2750, 900, 0, 41667},
+        {"below 20 Hz: no monitor's timing", 10000000, 1000, 1000, 0, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(refresh_frame_of(c.dotClock, c.htotal, c.vtotal, c.flags).count(), c.micros)
