@@ -58,7 +58,16 @@ void MagnifyView::AttachedToWindow() {
 
 void MagnifyView::MessageReceived(BMessage* message) {
     if (message->what == MSG_UPDATE_MAGNIFIER) {
+        // A pointer event read the screen a moment ago, with the keys as they are, and left the
+        // window where it stands: a pointer on the move is read at every frame, and the refresh
+        // would read it all again.
+        if (system_time() - fLastPointerRead < kRefreshInterval / 4 &&
+            (modifiers() & B_SHIFT_KEY) == fLastPointerShift &&
+            Window()->Frame().LeftTop() == fLastPointerPlace)
+            return;
+        fRefreshing = true;
         MouseMoved(ConvertFromScreen(fLastPosition), B_ENTERED_VIEW, nullptr);
+        fRefreshing = false;
         return;
     }
     BView::MessageReceived(message);
@@ -81,8 +90,14 @@ void MagnifyView::MouseMoved(BPoint where, uint32, const BMessage*) {
     // Read before the window moves: the read is of the screen as the pointer found it.
     BRect read = _readRect();
     (void)screen.ReadBitmap(fCaptureBitmap.get(), false, &read);
+    if (!fRefreshing) {
+        fLastPointerRead = system_time();
+        fLastPointerShift = fShiftLock ? uint32(B_SHIFT_KEY) : 0;
+    }
 
-    Window()->MoveTo(place_beside(where, b.right - b.left, b.bottom - b.top, kWindowOffset, sf));
+    BPoint place = place_beside(where, b.right - b.left, b.bottom - b.top, kWindowOffset, sf);
+    Window()->MoveTo(place);
+    if (!fRefreshing) fLastPointerPlace = place;
 
     fLastPosition = asHanded;
     // The image is the capture stretched in a fixed frame: the same pixels draw the same image,

@@ -48,7 +48,9 @@ public:
     ~MagnifyView() override;
 
     // MSG_UPDATE_MAGNIFIER (from the refresh runner) runs the pointer handling again on the last
-    // position; everything else goes to BView.
+    // position, unless a pointer event did so less than a quarter of the interval ago and
+    // neither shift nor the window's place has changed since (a pointer on the move is read at
+    // every frame anyway); everything else goes to BView.
     void MessageReceived(BMessage* message) override;
     // Copies pixels (B_OP_COPY) and starts watching.
     void AttachedToWindow() override;
@@ -98,6 +100,12 @@ private:
     // As last handed to MouseMoved, in screen coordinates: a refresh after the window moved
     // still means the place the pointer was last seen.
     BPoint fLastPosition;
+    // When a pointer event last read the screen, and whether shift was held then: a refresh
+    // right after it is left out (see MessageReceived).
+    bigtime_t fLastPointerRead = 0;
+    uint32 fLastPointerShift = 0;
+    BPoint fLastPointerPlace;  // where that event put the window
+    bool fRefreshing = false;  // MouseMoved runs for a refresh
     double fMagnification = kInitialMagnification;
 };
 

@@ -23,17 +23,15 @@ namespace kit::x11 {
 
 namespace {
 
-// The shortest time between two pointer events anywhere: one frame of a 60 Hz screen. A held
-// one goes out two frames after the last at the latest.
-constexpr std::chrono::microseconds kPointerFrame{16667};
-constexpr std::chrono::microseconds kHeldPointerDelay = 2 * kPointerFrame;
+// The shortest time between two pointer events anywhere is one refresh of the monitor under the
+// pointer (fFrame, MonitorRefresh); a held one goes out two frames after the last at the latest.
 // A pointer moved without device motion (a warp by a keyboard pointer tool or a window manager,
 // an absolute XTest move, some touch screens) raises no raw event. So while a shown window wants
 // the pointer anywhere, its place is asked of the server whenever nothing said where it is for
-// five frames: such a move is reported within a tenth of a second, at twelve round trips a
-// second while the pointer rests (none over the bare desktop, see _PointerWatched) and none
-// while it moves.
-constexpr std::chrono::microseconds kPointerCheck = 5 * kPointerFrame;
+// five frames of a 60 Hz screen: such a move is reported within a tenth of a second, at twelve
+// round trips a second while the pointer rests (none over the bare desktop, see _PointerWatched)
+// and none while it moves.
+constexpr std::chrono::microseconds kPointerCheck = 5 * MonitorRefresh::kDefaultFrame;
 
 struct RawEventMask {
     xcb_input_event_mask_t head;
@@ -98,6 +96,8 @@ xcb_window_t window_of(xcb_generic_event_t* event) {
             return reinterpret_cast<xcb_client_message_event_t*>(event)->window;
         case XCB_PROPERTY_NOTIFY:
             return reinterpret_cast<xcb_property_notify_event_t*>(event)->window;
+        case XCB_VISIBILITY_NOTIFY:
+            return reinterpret_cast<xcb_visibility_notify_event_t*>(event)->window;
         default:
             return XCB_WINDOW_NONE;
     }
@@ -155,6 +155,7 @@ bool X11Display::_Start(std::string* whyNot) {
     std::string tray = "_NET_SYSTEM_TRAY_S" + std::to_string(fConnection->ScreenNumber());
     fTraySelection = fConnection->Intern(tray.c_str());
     _SelectRootEvents();
+    fRefresh.Load(fConnection->Raw(), fConnection->Root());
     _LoadKeyboard();
     _TrackModifiers();
     _TrackDamage();
@@ -497,12 +498,14 @@ void X11Display::_EventLoop() {
         fRawMotionInBatch = fRootEventInBatch = false;
         if (fPointerMoved) {
             fPointerMoved = false;
-            _PointerMoved();
+            _PointerMoved(fAfterQuiet);
         }
+        fAfterQuiet = false;
         _CheckPointerWhenDue();
         _SendHeldPointerWhenDue();
         _DeliverOutbox();
         fConnection->Flush();
+        if (fMoveUnflushed.exchange(false, std::memory_order_acq_rel)) fRoundTrips->Flush();
     }
     _DeliverOutbox();
     if (!fStopping && fConnection->HasFailed()) _ConnectionLost();
@@ -516,15 +519,31 @@ void X11Display::_EventLoop() {
 xcb_generic_event_t* X11Display::_NextEvent() {
     xcb_connection_t* c = fConnection->Raw();
     for (;;) {
-        std::optional<std::chrono::steady_clock::time_point> deadline;
+        std::optional<std::chrono::steady_clock::time_point> deadline, quiet;
         {
             std::lock_guard<std::mutex> lock(fPointerLock);
             const bool wanted = fPointerWanted.load() > 0;
-            const auto due = fLastPointerSent + kHeldPointerDelay;
-            if (fPointerHeld || (wanted && std::chrono::steady_clock::now() < due)) deadline = due;
-            if (_PointerWatched() && (!deadline || fPointerKnownAt + kPointerCheck < *deadline))
-                deadline = fPointerKnownAt + kPointerCheck;
-            fWaitsUntil = deadline.value_or(std::chrono::steady_clock::time_point::max());
+            const auto now = std::chrono::steady_clock::now();
+            const auto due = fLastPointerSent + 2 * fFrame;
+            if (wanted && now < fLastPointerSent + fFrame) {
+                // A pointer event went out in this frame: the rest of it is slept out without
+                // reading the server, so that the device's further moves in it (a mouse reports
+                // 100 to 1000 a second), the report of the window's own move and whatever else
+                // comes wake nobody; the frame's end takes them all in one batch.
+                quiet = fLastPointerSent + fFrame;
+                fWaitsUntil = *quiet;
+            } else {
+                if (fPointerHeld || (wanted && now < due)) deadline = due;
+                if (_PointerWatched() && (!deadline || fPointerKnownAt + kPointerCheck < *deadline))
+                    deadline = fPointerKnownAt + kPointerCheck;
+                fWaitsUntil = deadline.value_or(std::chrono::steady_clock::time_point::max());
+            }
+        }
+        if (quiet) {
+            std::this_thread::sleep_until(*quiet);
+            fAfterQuiet = true;
+            if (fStopping) return nullptr;
+            continue;
         }
         if (!deadline) return xcb_wait_for_event(c);
         if (xcb_generic_event_t* event = xcb_poll_for_event(c)) return event;
@@ -539,10 +558,14 @@ xcb_generic_event_t* X11Display::_NextEvent() {
 
 // --- Pointer events anywhere, paced
 
-void X11Display::_PointerMoved() {
+// Motion that came while the event thread slept out the last frame is held: the next move,
+// which a pointer on the move brings within a frame, goes out at once, and the held one goes out
+// by itself two frames after the last event where none comes. So a device reporting 100 moves a
+// second gets 50 frames, one a second move, and one reporting more gets one a refresh.
+void X11Display::_PointerMoved(bool cameDuringQuiet) {
     std::lock_guard<std::mutex> lock(fPointerLock);
-    if (fPointerReset.load() ||
-        std::chrono::steady_clock::now() - fLastPointerSent >= kPointerFrame)
+    const auto since = std::chrono::steady_clock::now() - fLastPointerSent;
+    if (fPointerReset.load() || (since >= fFrame && !(cameDuringQuiet && since < 2 * fFrame)))
         _SendPointer();
     else
         fPointerHeld = true;
@@ -585,7 +608,7 @@ void X11Display::_PointerMovedTo(PointerPlace place) {
     fPointerKnownAt = std::chrono::steady_clock::now();
     if (fPointerWanted.load() == 0) return;
     if (!fPointerReset.load() && place.x == fLastPointerX && place.y == fLastPointerY) return;
-    if (fPointerReset.load() || fPointerKnownAt - fLastPointerSent >= kPointerFrame)
+    if (fPointerReset.load() || fPointerKnownAt - fLastPointerSent >= fFrame)
         _SendPointer(place);
     else
         fPointerHeld = true;
@@ -593,7 +616,7 @@ void X11Display::_PointerMovedTo(PointerPlace place) {
 
 void X11Display::_SendHeldPointerWhenDue() {
     std::lock_guard<std::mutex> lock(fPointerLock);
-    if (fPointerHeld && std::chrono::steady_clock::now() >= fLastPointerSent + kHeldPointerDelay)
+    if (fPointerHeld && std::chrono::steady_clock::now() >= fLastPointerSent + 2 * fFrame)
         _SendPointer();
 }
 
@@ -604,8 +627,7 @@ void X11Display::FreshPointerWanted() {
         fPointerHeld = true;
         // Only an event thread that would not wake by itself by the time the event falls due
         // must be told, and once.
-        const auto due =
-            std::max(std::chrono::steady_clock::now(), fLastPointerSent + kHeldPointerDelay);
+        const auto due = std::max(std::chrono::steady_clock::now(), fLastPointerSent + 2 * fFrame);
         wake = fWaitsUntil > due && std::this_thread::get_id() != fEventThreadId.load();
         if (wake) fWaitsUntil = std::chrono::steady_clock::time_point::min();
     }
@@ -645,6 +667,7 @@ void X11Display::_SendPointer(std::optional<PointerPlace> known) {
             fLastPointerX = place->x;
             fLastPointerY = place->y;
             fLastPointerState = place->state;
+            fFrame = fRefresh.FrameAt(place->x, place->y);
         }
     }
     // Every window's wish is answered, and a held report of a move goes out with the event or,
@@ -673,12 +696,15 @@ void X11Display::_Dispatch(xcb_generic_event_t* event) {
         _LoadKeyboard();
         return;
     }
-    if (fDamage && type == fConnection->DamageEventBase() + XCB_DAMAGE_NOTIFY) {
-        fReader.NoteDamage();
+    // RandR's changes: the monitors' frames and their refresh rates. Both ask for them on the
+    // root, the monitors' mask the wider one (one mask a client and window: the last wins).
+    if (fRefresh.IsChange(type) || fMonitors.IsRandrEvent(event)) {
+        _ReloadRefresh();
+        fMonitors.Refresh();
         return;
     }
-    if (fMonitors.IsRandrEvent(event)) {
-        fMonitors.Refresh();
+    if (fDamage && type == fConnection->DamageEventBase() + XCB_DAMAGE_NOTIFY) {
+        fReader.NoteDamage();
         return;
     }
     if (fConnection->XkbEventBase() && type == fConnection->XkbEventBase()) {
@@ -747,6 +773,7 @@ void X11Display::_RootEvent(xcb_generic_event_t* event) {
         fConnection->SetScreenSize(configure->width, configure->height);
         fRoundTrips->SetScreenSize(configure->width, configure->height);
         fMonitors.Refresh();  // also how a monitor set or deleted by a client shows
+        _ReloadRefresh();
         return;
     }
     if (type == XCB_CLIENT_MESSAGE) {
@@ -811,6 +838,12 @@ void X11Display::_RawButtonPress(uint8_t button, xcb_timestamp_t time) {
     for (auto& [id, window] : fWindows)
         if (window->KeepsFocusElsewhereAt(place->x, place->y)) return;
     for (auto& [id, window] : fWindows) window->OnPressAnywhere(place->x, place->y, time);
+}
+
+void X11Display::_ReloadRefresh() {
+    fRefresh.Load(fConnection->Raw(), fConnection->Root());
+    std::lock_guard<std::mutex> lock(fPointerLock);
+    fFrame = fRefresh.FrameAt(fLastPointerX, fLastPointerY);
 }
 
 void X11Display::_ConnectionLost() {

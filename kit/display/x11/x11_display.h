@@ -11,9 +11,9 @@
 //
 // Input beyond the windows' own events comes from XInput 2 raw events on the root window: raw
 // motion drives the pointer events of windows that want them anywhere on the screen (at most one
-// a frame of a 60 Hz screen, the latest position; no screen shows more), raw button
-// presses tell the floating tools that the user clicked elsewhere, raw key presses count as the
-// user's input for activation and the clipboard. A pointer moved without device motion (a warp,
+// a refresh of the monitor under the pointer, the latest position; no screen shows more), raw
+// button presses tell the floating tools that the user clicked elsewhere, raw key presses count as
+// the user's input for activation and the clipboard. A pointer moved without device motion (a warp,
 // an absolute XTest move) raises no raw event: while such windows are shown, the event thread
 // also asks where the pointer is a few frames after it last knew (except over the bare desktop,
 // whose own events tell), and before it reports a press.
@@ -35,6 +35,7 @@
 #include "kit/display/display.h"
 #include "kit/display/x11/x11_connection.h"
 #include "kit/display/x11/x11_input_map.h"
+#include "kit/display/x11/x11_monitor_refresh.h"
 #include "kit/display/x11/x11_monitors.h"
 #include "kit/display/x11/x11_screen_reader.h"
 
@@ -100,6 +101,9 @@ public:
     void PointerWishChanged();
     // A window that moved wants a pointer event anywhere soon, even if the pointer rests.
     void FreshPointerWanted();
+    // A move waits unflushed in the round-trip connection's buffer (X11Window::MoveTo): the
+    // event thread flushes it at the end of its next turn, which comes within two frames.
+    void MoveWaitsForFlush() { fMoveUnflushed.store(true, std::memory_order_release); }
 
     // Hands an event to a window's port: at once from a window's thread, and from the event
     // thread once it holds no lock of the display's (so a port's receiver never waits on one).
@@ -123,6 +127,7 @@ private:
     void _DispatchGeneric(xcb_ge_generic_event_t* event);
     void _RootEvent(xcb_generic_event_t* event);
     void _RawButtonPress(uint8_t button, xcb_timestamp_t time);
+    void _ReloadRefresh();  // the monitors changed
     void _ConnectionLost();
 
     X11Window* _Find(xcb_window_t id);  // with fWindowsLock held
@@ -154,6 +159,7 @@ private:
     std::mutex fPointerWishLock;         // keeps the raw motion selected in step with it
 
     std::atomic<bool> fPointerReset{false};
+    std::atomic<bool> fMoveUnflushed{false};
     void _WakeEventThread();
     bool fPointerMoved = false;  // event thread only: raw motion seen in this batch
     // The bare desktop (the pointer over the root window itself) needs no checking (see
@@ -161,13 +167,17 @@ private:
     bool fOnBareRoot = false;         // where the last query found the pointer
     bool fRootMotionTrusted = false;  // the root's motion events have been seen to reach us
     bool fRawMotionInBatch = false, fRootEventInBatch = false;
-    // Pointer events anywhere go out at most once a frame of the screen (see the top). Motion
-    // within a frame of the last event is held; the next motion a frame or more after it sends
-    // the position, and where none comes, the event thread sends it two frames after the last:
-    // for that time after each event it waits for the server with a time-out. The event thread
+    // Pointer events anywhere go out at most once a frame of the screen (see the top). After
+    // each the event thread sleeps out the frame without reading the server; motion read at its
+    // end, or within a frame of the last event, is held; the next motion after that sends the
+    // position, and where none comes, the event thread sends it two frames after the last: for
+    // that time after each event it waits for the server with a time-out. The event thread
     // sends them all, after the events queued before; the state below is shared with the
     // windows' threads under fPointerLock.
     std::mutex fPointerLock;
+    MonitorRefresh fRefresh;  // event thread only
+    // One refresh of the monitor under the pointer as last sent.
+    std::chrono::microseconds fFrame = MonitorRefresh::kDefaultFrame;
     std::chrono::steady_clock::time_point fLastPointerSent{};
     bool fPointerHeld = false;
     // When the event thread last learned where the pointer is (a query, or an input event's place).
@@ -182,7 +192,8 @@ private:
         uint16_t state;
     };
     bool _PointerWatched() const;  // event thread, fPointerLock held
-    void _PointerMoved();
+    void _PointerMoved(bool cameDuringQuiet);
+    bool fAfterQuiet = false;  // event thread: this batch was read at the end of a quiet frame
     void _PointerMovedTo(PointerPlace place);   // event thread, fPointerLock held
     std::optional<PointerPlace> _AskPointer();  // event thread: one QueryPointer
     void _CheckPointerWhenDue();                // event thread

@@ -35,6 +35,11 @@ constexpr uint32_t kStateRemove = 0, kStateAdd = 1;
 // How long a menu keeps trying to take the pointer from a grab that is just ending.
 constexpr auto kGrabPatience = std::chrono::milliseconds(300);
 
+// A window that the display keeps above the others hears when another comes to cover it.
+uint32_t event_mask(const WindowHints& hints) {
+    return kEventMask | (hints.staysAbove ? XCB_EVENT_MASK_VISIBILITY_CHANGE : 0);
+}
+
 int whole(float v) {
     if (!(v == v)) return 0;
     return int(std::lround(std::clamp(v, -32768.0f, 32767.0f)));
@@ -103,7 +108,7 @@ bool X11Window::_CreateX(xcb_visualid_t visual, uint8_t depth, xcb_colormap_t co
                                  : uint32_t(XCB_BACK_PIXMAP_NONE));
     }
     mask |= XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
-    values.insert(values.end(), {0, fHints.overrideRedirect ? 1u : 0u, kEventMask});
+    values.insert(values.end(), {0, fHints.overrideRedirect ? 1u : 0u, event_mask(fHints)});
     if (colormap) {
         mask |= XCB_CW_COLORMAP;
         values.push_back(colormap);
@@ -272,6 +277,12 @@ void X11Window::SetAttributes(window_look look, window_feel feel, uint32 flags) 
     _WriteHints();
     _WriteSizeHints();
     X11Connection& x = fDisplay.Connection();
+    if (old.overrideRedirect != fHints.overrideRedirect || old.staysAbove != fHints.staysAbove) {
+        // Whether the window manager sees the window counts from its next map.
+        const uint32_t values[] = {fHints.overrideRedirect ? 1u : 0u, event_mask(fHints)};
+        xcb_change_window_attributes(x.Raw(), fId, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK,
+                                     values);
+    }
     // A mapped window's states change through the window manager (EWMH _NET_WM_STATE).
     if (fMapped && !fHints.overrideRedirect) {
         auto has = [](const WindowHints& h, Atom a) {
@@ -322,6 +333,15 @@ void X11Window::MoveTo(BPoint leftTop) {
     fRequestedUnmapped = !fMapped;
     fSettled.reset();
     const int32_t values[] = {wanted.x, wanted.y};
+    if (fHints.overrideRedirect && fWantsPointer && fShown) {
+        // A tool moving at a pointer frame, after its read: the move waits in the round-trip
+        // connection's buffer for the present of the frame, and reaches the server with it in
+        // one turn; where no present follows, the event thread sends it within a frame.
+        xcb_configure_window(fDisplay.RoundTrips().Raw(), fId,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+        fDisplay.MoveWaitsForFlush();
+        return;
+    }
     xcb_configure_window(fDisplay.Connection().Raw(), fId,
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
     fDisplay.Connection().Flush();
@@ -432,6 +452,11 @@ bool X11Window::_Show() {
     }
     _WriteHints();
     _WriteSizeHints();
+    if (fHints.staysAbove) {
+        // No window manager stacks it: it goes on top of everything shown now.
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(c, fId, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    }
     xcb_map_window(c, fId);
     x.Flush();
     if (fHints.acceptsFocus) _ActivateLocked(time);
@@ -454,6 +479,7 @@ bool X11Window::_Hide() {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::_XEMBED_INFO],
                             x[Atom::_XEMBED_INFO], 32, 2, info);
     }
+    if (fHints.staysAbove) _GiveFocusBack();
     xcb_unmap_window(c, fId);
     if (!fHints.overrideRedirect && !fDocked) {
         // ICCCM 4.1.4: the synthetic UnmapNotify withdraws the window even from a manager that
@@ -494,7 +520,7 @@ void X11Window::_ActivateLocked(xcb_timestamp_t time) {
     X11Connection& x = fDisplay.Connection();
     xcb_connection_t* c = x.Raw();
     fActivatedAt = time;
-    if (fDisplay.WindowManagerRuns()) {
+    if (!fHints.overrideRedirect && fDisplay.WindowManagerRuns()) {
         if (fHints.followToCurrentDesktop && !fHints.allDesktops) {
             int64 desktop = fDisplay.CurrentDesktop();
             if (desktop >= 0) {
@@ -526,7 +552,18 @@ void X11Window::_ActivateLocked(xcb_timestamp_t time) {
                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&activate));
     } else {
-        // No window manager: the window takes the focus itself once it is viewable.
+        // No window manager, or none that sees the window: it takes the focus itself once it
+        // is viewable, as of the user's input that woke it (so a later click elsewhere, which a
+        // window manager answers with that click's time, still wins), and hands it back to the
+        // window that had it when it hides.
+        if (fHints.staysAbove) {
+            X11Connection& trips = fDisplay.RoundTrips();
+            Reply<xcb_get_input_focus_reply_t> focus(
+                xcb_get_input_focus_reply(trips.Raw(), xcb_get_input_focus(trips.Raw()), nullptr));
+            if (focus && focus->focus != fId && focus->focus != x.Root() &&
+                focus->focus != XCB_INPUT_FOCUS_POINTER_ROOT && focus->focus != XCB_NONE)
+                fFocusBefore = focus->focus;
+        }
         const uint32_t above = XCB_STACK_MODE_ABOVE;
         xcb_configure_window(c, fId, XCB_CONFIG_WINDOW_STACK_MODE, &above);
         if (fMapped)
@@ -535,6 +572,25 @@ void X11Window::_ActivateLocked(xcb_timestamp_t time) {
             fFocusOnMap = true;
     }
     x.Flush();
+}
+
+void X11Window::_GiveFocusBack() {
+    const xcb_window_t before = fFocusBefore;
+    fFocusBefore = 0;
+    if (!before || !fMapped) return;
+    // Only a focus the window still holds: a click elsewhere has given it to the window clicked,
+    // or is about to, with the time of that click, which the hand-back uses too so that the
+    // window manager's choice wins either way. The window may be gone: errors are dropped.
+    X11Connection& trips = fDisplay.RoundTrips();
+    Reply<xcb_get_input_focus_reply_t> focus(
+        xcb_get_input_focus_reply(trips.Raw(), xcb_get_input_focus(trips.Raw()), nullptr));
+    if (!focus || focus->focus != fId) return;
+    const xcb_timestamp_t time = fDisplay.LastUserTime();
+    xcb_connection_t* c = fDisplay.Connection().Raw();
+    xcb_discard_reply(c,
+                      xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, before,
+                                                  time ? time : xcb_timestamp_t(XCB_CURRENT_TIME))
+                          .sequence);
 }
 
 void X11Window::Minimize(bool minimize) {

@@ -100,6 +100,11 @@ private:
     void _WriteTitle();
     xcb_timestamp_t _ActivationTime();  // without fLock
     void _ActivateLocked(xcb_timestamp_t time);
+    // A window the display stacks and focuses itself (WindowHints::staysAbove): on top of the
+    // managed windows again, once one of them covers it; and, as it hides, the focus back to the
+    // window that had it before the window took it, when it still holds it.
+    void _KeepAbove();
+    void _GiveFocusBack();
     void _Dock(xcb_window_t manager);
 
     // Show and Hide but for telling the display of a changed wish for the pointer; false when
@@ -213,6 +218,7 @@ private:
     bool fGrabbed = false;
     bool fFocusOnMap = false;          // no window manager: take the focus once mapped
     xcb_timestamp_t fActivatedAt = 0;  // presses before this do not take the focus away
+    xcb_window_t fFocusBefore = 0;     // see _GiveFocusBack
 
     // Tray.
     bool fDocked = false;      // reparented into a tray

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "kit/app/app_defs.h"
 #include "kit/app/message.h"
@@ -86,6 +88,11 @@ void X11Window::OnEvent(xcb_generic_event_t* event) {
         case XCB_PROPERTY_NOTIFY:
             _OnProperty(reinterpret_cast<xcb_property_notify_event_t*>(event));
             break;
+        case XCB_VISIBILITY_NOTIFY:
+            if (reinterpret_cast<xcb_visibility_notify_event_t*>(event)->state !=
+                XCB_VISIBILITY_UNOBSCURED)
+                _KeepAbove();
+            break;
         default:
             break;
     }
@@ -152,6 +159,70 @@ void X11Window::_OnMapped() {
     }
     // Where the manager put the window, now that it manages it.
     if (auto origin = _QueryOrigin()) _UpdatePosition(*origin);
+}
+
+// Another window covers this one, which must stand above every managed window: it goes right
+// above the highest of those, and so stays below the pop-ups (menus, tooltips) above them, which
+// are gone again in a moment. A managed window is a top-level one that is not override-redirect
+// (openbox's frames, a client of a manager that does not frame), or one that holds a client the
+// manager manages (WM_STATE): i3's frames are override-redirect. Rare (a window raised or mapped
+// over this one), so a few round trips, each asking about all the windows at once.
+void X11Window::_KeepAbove() {
+    if (!fHints.staysAbove || !fMapped || !fShown) return;
+    X11Connection& x = fDisplay.Connection();
+    xcb_connection_t* c = x.Raw();
+    Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(c, xcb_query_tree(c, x.Root()), nullptr));
+    if (!tree) return;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());  // bottom first
+    const int count = xcb_query_tree_children_length(tree.get());
+    int self = 0;
+    while (self < count && children[self] != fId) ++self;
+    if (self >= count) return;
+    const std::vector<xcb_window_t> above(children + self + 1, children + count);
+
+    std::vector<xcb_get_window_attributes_cookie_t> attributes;
+    for (xcb_window_t w : above) attributes.push_back(xcb_get_window_attributes(c, w));
+    std::vector<bool> managed(above.size(), false);
+    std::vector<size_t> unmanagedShown;  // override-redirect and viewable: a frame of i3's?
+    for (size_t i = 0; i < above.size(); ++i) {
+        Reply<xcb_get_window_attributes_reply_t> a(
+            xcb_get_window_attributes_reply(c, attributes[i], nullptr));
+        if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+        if (!a->override_redirect)
+            managed[i] = true;
+        else
+            unmanagedShown.push_back(i);
+    }
+    std::vector<xcb_query_tree_cookie_t> trees;
+    for (size_t i : unmanagedShown) trees.push_back(xcb_query_tree(c, above[i]));
+    std::vector<std::pair<size_t, xcb_get_property_cookie_t>> states;
+    for (size_t k = 0; k < unmanagedShown.size(); ++k) {
+        const size_t i = unmanagedShown[k];
+        states.emplace_back(
+            i, xcb_get_property(c, 0, above[i], x[Atom::WM_STATE], XCB_ATOM_ANY, 0, 0));
+        Reply<xcb_query_tree_reply_t> inside(xcb_query_tree_reply(c, trees[k], nullptr));
+        if (!inside) continue;
+        const xcb_window_t* kids = xcb_query_tree_children(inside.get());
+        for (int j = 0; j < xcb_query_tree_children_length(inside.get()); ++j)
+            states.emplace_back(
+                i, xcb_get_property(c, 0, kids[j], x[Atom::WM_STATE], XCB_ATOM_ANY, 0, 0));
+    }
+    for (auto& [i, cookie] : states) {
+        Reply<xcb_get_property_reply_t> state(xcb_get_property_reply(c, cookie, nullptr));
+        if (state && state->type != XCB_NONE) managed[i] = true;
+    }
+    xcb_window_t highest = XCB_WINDOW_NONE;
+    for (size_t i = 0; i < above.size(); ++i)
+        if (managed[i]) highest = above[i];
+    if (!highest) return;
+    // The sibling may be gone by now: the error is dropped, and its going uncovers this window.
+    const uint32_t values[] = {highest, XCB_STACK_MODE_ABOVE};
+    xcb_discard_reply(c,
+                      xcb_configure_window_checked(
+                          c, fId, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values)
+                          .sequence);
+    x.Flush();
 }
 
 void X11Window::_OnUnmapped() {

@@ -78,6 +78,10 @@ WindowHints window_hints(window_look look, window_feel feel, uint32 flags, Nativ
         hints.states = {Atom::_NET_WM_STATE_SKIP_TASKBAR, Atom::_NET_WM_STATE_SKIP_PAGER};
     }
     hints.focusByUserAction = is_floating(feel);
+    // Borderless above all others: nothing of a window manager's is needed (no frame, every
+    // desktop, no task bar), and the display does the stacking and the focus itself.
+    if (feel == B_FLOATING_ALL_WINDOW_FEEL && look == B_NO_BORDER_WINDOW_LOOK)
+        hints.overrideRedirect = hints.staysAbove = true;
     hints.acceptsFocus = !(flags & B_AVOID_FOCUS);
     hints.followToCurrentDesktop = (flags & B_NOT_ANCHORED_ON_ACTIVATE) != 0;
     return hints;

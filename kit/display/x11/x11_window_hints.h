@@ -26,8 +26,14 @@ struct MotifHints {
 };
 
 struct WindowHints {
-    // Menus: placed and stacked by the display alone, never seen by the window manager.
+    // Placed and stacked by the display alone, never seen by the window manager: menus, and the
+    // borderless windows that float above all others (the tools, which move at every pointer
+    // frame: through a window manager each move would cost it and the server a round of
+    // requests and events). The EWMH hints below are still written, for tools that read them.
     bool overrideRedirect = false;
+    // An override-redirect window that the display keeps above every managed window (raised at
+    // every map and whenever one of them comes to cover it) and focuses itself.
+    bool staysAbove = false;
     Atom type = Atom::_NET_WM_WINDOW_TYPE_NORMAL;
     std::vector<Atom> states;  // _NET_WM_STATE at map time
     MotifHints motif;

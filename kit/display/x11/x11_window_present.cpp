@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kit/display/x11/x11_display.h"
+#include "kit/display/x11/x11_frame_count.h"
 #include "kit/display/x11/x11_window.h"
 #include "kit/graphics/bitmap.h"
 #include "kit/graphics/pixel_rules.h"
@@ -108,6 +109,7 @@ void X11Window::Present(const BBitmap& backBuffer, BRect area) {
     // Nobody reads this connection's replies but the next present, so the fence costs no wake-up.
     if (sent) fPresentFence = xcb_get_input_focus(c);
     fPresentsInFlight = true;
+    count_frame_presented();
     x.Flush();
     x.ReportQueuedErrors();
 }

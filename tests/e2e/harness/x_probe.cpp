@@ -157,6 +157,28 @@ uint32_t XProbe::Parent(uint32_t window) {
     return tree ? tree->parent : 0;
 }
 
+uint32_t XProbe::TopLevelOf(uint32_t window) {
+    for (int depth = 0; window && depth < 64; ++depth) {
+        const uint32_t parent = Parent(window);
+        if (parent == root_) return window;
+        window = parent;
+    }
+    return 0;
+}
+
+bool XProbe::StandsAbove(uint32_t upper, uint32_t lower) {
+    if (!Connected()) return false;
+    auto tree = Own(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
+    if (!tree) return false;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());  // bottom first
+    int upperAt = -1, lowerAt = -1;
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        if (children[i] == upper) upperAt = i;
+        if (children[i] == lower) lowerAt = i;
+    }
+    return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
+}
+
 uint32_t XProbe::FindWindowByName(const std::string& name) {
     for (uint32_t window : Descendants()) {
         std::string title = PropertyBytes(window, "_NET_WM_NAME");

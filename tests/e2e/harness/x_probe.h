@@ -55,6 +55,10 @@ public:
     // Every window below `parent` (the root when 0), depth first.
     std::vector<uint32_t> Descendants(uint32_t parent = 0);
     uint32_t Parent(uint32_t window);
+    // The root's child that holds `window` (its window manager's frame, or the window itself).
+    uint32_t TopLevelOf(uint32_t window);
+    // Whether top-level `upper` stands above top-level `lower` in the stacking order.
+    bool StandsAbove(uint32_t upper, uint32_t lower);
     std::optional<WindowGeometry> Geometry(uint32_t window);
 
     // A property's raw 32-bit items (CARDINAL, ATOM, WINDOW), empty when absent.

@@ -1,6 +1,7 @@
 // Native windows as a window manager and outside clients see them: decoration, stacking and
 // task bar hints, identity, geometry and moves, closing.
 #include <unistd.h>
+#include <algorithm>
 #include <filesystem>
 
 #include "kit/graphics/bitmap.h"
@@ -11,7 +12,7 @@
 namespace e2e {
 namespace {
 
-TEST(X11Window, ToolWindowIsBorderlessFloatsAboveAndStaysOutOfTheTaskbar) {
+TEST(X11Window, ToolWindowIsPlacedByTheDisplayFloatsAboveAndStaysOutOfTheTaskbar) {
     E2E_START_SESSION(session);
     ProgramUnderTest program(*session,
                              {KitProgram(), "--window",
@@ -38,15 +39,19 @@ TEST(X11Window, ToolWindowIsBorderlessFloatsAboveAndStaysOutOfTheTaskbar) {
     ASSERT_EQ(motif.size(), 5u);
     EXPECT_EQ(motif[2], 0u) << "no decorations";
 
-    // Borderless: the window manager's frame is exactly the window, and it stands where asked.
-    EXPECT_EQ(probe.Property32(tool, "_NET_FRAME_EXTENTS"), (std::vector<uint32_t>{0, 0, 0, 0}));
+    // Out of the window manager's hands (it moves at every pointer frame without a round trip
+    // through it): no frame, not in the manager's client list (so in no task bar or pager), and
+    // exactly where asked. It takes the focus all the same.
     CommandResult info = session->Run({"xwininfo", "-id", std::to_string(tool)});
+    EXPECT_NE(info.out.find("Override Redirect State: yes"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("Absolute upper-left X:  300"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("Absolute upper-left Y:  200"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("Width: 80"), std::string::npos) << info.out;
-    // It takes the focus, so no override-redirect.
-    EXPECT_NE(info.out.find("Override Redirect State: no"), std::string::npos) << info.out;
+    EXPECT_EQ(probe.Parent(tool), probe.Root());
+    const std::vector<uint32_t> clients = probe.Property32(probe.Root(), "_NET_CLIENT_LIST");
+    EXPECT_EQ(std::count(clients.begin(), clients.end(), tool), 0);
     EXPECT_TRUE(program.WaitForLine("activated Tool 1")) << program.Output();
+    EXPECT_TRUE(WaitFor([&] { return probe.InputFocus() == tool; }));
 }
 
 TEST(X11Window, TitledWindowIsDecoratedNamedAndPlacedByItsContentArea) {

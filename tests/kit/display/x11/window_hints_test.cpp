@@ -13,12 +13,13 @@ bool Has(const std::vector<Atom>& states, Atom state) {
     return std::find(states.begin(), states.end(), state) != states.end();
 }
 
-TEST(X11WindowHints, TheToolsFloatBorderlessOnEveryDesktopOutOfTheTaskbarAndStillTakeTheFocus) {
+TEST(X11WindowHints, TheToolsAreStackedAndFocusedByTheDisplayAndStillTellWhatTheyAre) {
     const uint32 toolFlags = B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NO_WORKSPACE_ACTIVATION |
                              B_NOT_ANCHORED_ON_ACTIVATE | B_ASYNCHRONOUS_CONTROLS;
     WindowHints h = window_hints(B_NO_BORDER_WINDOW_LOOK, B_FLOATING_ALL_WINDOW_FEEL, toolFlags,
                                  NativeWindowKind::kNormal);
-    EXPECT_FALSE(h.overrideRedirect);
+    EXPECT_TRUE(h.overrideRedirect);
+    EXPECT_TRUE(h.staysAbove);
     EXPECT_TRUE(h.acceptsFocus);
     EXPECT_EQ(h.motif.decorations, 0u);
     EXPECT_EQ(h.type, Atom::_NET_WM_WINDOW_TYPE_UTILITY);
@@ -48,6 +49,12 @@ TEST(X11WindowHints, LooksAndFeelsOfTheOtherWindows) {
          Atom::_NET_WM_WINDOW_TYPE_DIALOG, true, false, true, false},
         {B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, B_AVOID_FOCUS, NativeWindowKind::kNormal,
          Atom::_NET_WM_WINDOW_TYPE_NORMAL, true, false, false, false},
+        // Floating windows that the window manager still frames and stacks: only the borderless
+        // ones above all applications (the tools) are the display's own.
+        {B_FLOATING_WINDOW_LOOK, B_FLOATING_ALL_WINDOW_FEEL, 0, NativeWindowKind::kNormal,
+         Atom::_NET_WM_WINDOW_TYPE_UTILITY, true, false, true, true},
+        {B_NO_BORDER_WINDOW_LOOK, B_FLOATING_APP_WINDOW_FEEL, 0, NativeWindowKind::kNormal,
+         Atom::_NET_WM_WINDOW_TYPE_UTILITY, false, false, true, true},
         // Menus: override-redirect pop-ups that never take the focus.
         {B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0, NativeWindowKind::kPopup,
          Atom::_NET_WM_WINDOW_TYPE_POPUP_MENU, false, true, false, false},
@@ -57,6 +64,7 @@ TEST(X11WindowHints, LooksAndFeelsOfTheOtherWindows) {
         EXPECT_EQ(h.type, c.type) << atom_name(c.type);
         EXPECT_EQ(h.motif.decorations != 0, c.decorated) << atom_name(c.type);
         EXPECT_EQ(h.overrideRedirect, c.overrideRedirect) << atom_name(c.type);
+        EXPECT_FALSE(h.staysAbove) << atom_name(c.type);
         EXPECT_EQ(h.acceptsFocus, c.acceptsFocus) << atom_name(c.type);
         EXPECT_EQ(h.focusByUserAction, c.floating) << atom_name(c.type);
         EXPECT_FALSE(Has(h.states, Atom::_NET_WM_STATE_MODAL));
