@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/spyglint_messages.h"
+#include "kit/app/app_defs.h"
 #include "kit/app/clipboard.h"
 #include "kit/app/message.h"
 #include "kit/graphics/bitmap.h"
@@ -49,21 +50,30 @@ void SwatchView::MouseMoved(BPoint where, uint32, const BMessage*) {
     BPoint p = ConvertToScreen(where);
     BScreen screen(B_MAIN_SCREEN_ID);
     BRect sf = screen.Frame();
+    BRect df = screen.DeviceFrame();
     BRect b = Bounds();
 
-    // The sample's top-left is the pointer; only the right and bottom edges push it back.
+    // The sample's top-left is the pointer's device pixel; only the right and bottom edges push
+    // it back, in device pixels too.
+    BPoint d = p;
+    if (screen.Scale().pixels != 1) {
+        const BMessage* event = Window() ? Window()->CurrentMessage() : nullptr;
+        const float pixels = float(screen.Scale().pixels);
+        d = event && event->what == B_MOUSE_MOVED ? BScreen::DeviceWhere(*event)
+                                                  : BPoint(p.x * pixels, p.y * pixels);
+    }
     float w = fSampleRect.Width();
     float h = fSampleRect.Height();
-    fSampleRect.Set(p.x, p.y, p.x + w, p.y + h);
-    if (p.x + w > sf.right) {
-        fSampleRect.left = sf.right - w;
-        fSampleRect.right = sf.right;
+    fSampleRect.Set(d.x, d.y, d.x + w, d.y + h);
+    if (d.x + w > df.right) {
+        fSampleRect.left = df.right - w;
+        fSampleRect.right = df.right;
     }
-    if (p.y + h > sf.bottom) {
-        fSampleRect.top = sf.bottom - h;
-        fSampleRect.bottom = sf.bottom;
+    if (d.y + h > df.bottom) {
+        fSampleRect.top = df.bottom - h;
+        fSampleRect.bottom = df.bottom;
     }
-    if (fSampleBitmap) (void)screen.ReadBitmap(fSampleBitmap.get(), false, &fSampleRect);
+    if (fSampleBitmap) (void)screen.ReadDeviceBitmap(fSampleBitmap.get(), fSampleRect);
 
     float width = b.right - b.left;
     float height = b.bottom - b.top;

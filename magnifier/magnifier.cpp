@@ -29,11 +29,18 @@ MagnifyView::~MagnifyView() = default;
 void MagnifyView::SetMagnification(double level) {
     fMagnification = level;
     double divisor = level > 0 ? level : 1.0;
+    // Device pixels: on a 2x screen the view's 201 logical pixels are 402 device ones, and at
+    // level 3 each device pixel read becomes 3 by 3 of them.
+    BScreen screen(B_MAIN_SCREEN_ID);
+    const float pixels = float(screen.Scale().pixels);
     BRect b = Bounds();
-    BRect screen = BScreen(B_MAIN_SCREEN_ID).Frame();
-    fCaptureWidth = std::min(float(double(b.right - b.left) / divisor), screen.Width());
-    fCaptureHeight = std::min(float(double(b.bottom - b.top) / divisor), screen.Height());
-    fCaptureRect.Set(b.left, b.top, b.left + fCaptureWidth, b.top + fCaptureHeight);
+    BRect device(b.left * pixels, b.top * pixels, (b.right + 1) * pixels - 1,
+                 (b.bottom + 1) * pixels - 1);
+    BRect frame = screen.DeviceFrame();
+    fCaptureWidth = std::min(float(double(device.right - device.left) / divisor), frame.Width());
+    fCaptureHeight = std::min(float(double(device.bottom - device.top) / divisor), frame.Height());
+    fCaptureRect.Set(device.left, device.top, device.left + fCaptureWidth,
+                     device.top + fCaptureHeight);
     fCaptureBitmap = std::make_unique<BBitmap>(fCaptureRect, B_RGB32, false, false);
     fShownPixels.clear();  // whatever draws next draws the new bitmap
 }
@@ -43,6 +50,8 @@ void MagnifyView::StartWatching() {
     BPoint pointer;
     GetMouse(&pointer, nullptr, false);
     fLastPosition = ConvertToScreen(pointer);
+    const float pixels = float(BScreen(B_MAIN_SCREEN_ID).Scale().pixels);
+    fLastDevice = BPoint(fLastPosition.x * pixels, fLastPosition.y * pixels);
     BMessage refresh(MSG_UPDATE_MAGNIFIER);
     fRefreshRunner =
         std::make_unique<BMessageRunner>(BMessenger(this), &refresh, kRefreshInterval, -1);
@@ -68,17 +77,27 @@ void MagnifyView::MessageReceived(BMessage* message) {
 void MagnifyView::MouseMoved(BPoint where, uint32, const BMessage*) {
     BScreen screen(B_MAIN_SCREEN_ID);
     BRect sf = screen.Frame();
+    BRect df = screen.DeviceFrame();
+    const DeviceScale scale = screen.Scale();
     BRect b = Bounds();
     where = ConvertToScreen(where);
     const BPoint asHanded = where;
+    // The pointer's own device pixel, where the event names one; a refresh follows the last.
+    BPoint device = _deviceWhere(where);
+    const BPoint deviceAsHanded = device;
 
-    _checkForShiftKey(&where);
-    _snapToOrthogonal(&where);
-    _positionMagnifyRect(&sf, &where);
+    _checkForShiftKey(&device);
+    _snapToOrthogonal(&device);
+    _positionMagnifyRect(&df, &device);
+    if (scale.pixels != 1)
+        where = BPoint(float(scale.ToLogical(pixel_of(device.x))),
+                       float(scale.ToLogical(pixel_of(device.y))));
+    else
+        where = device;
 
     // Read before the window moves: the read is of the screen as the pointer found it.
     BRect read = _readRect();
-    (void)screen.ReadBitmap(fCaptureBitmap.get(), false, &read);
+    (void)screen.ReadDeviceBitmap(fCaptureBitmap.get(), read);
 
     float w = b.right - b.left;
     float h = b.bottom - b.top;
@@ -89,6 +108,7 @@ void MagnifyView::MouseMoved(BPoint where, uint32, const BMessage*) {
     Window()->MoveTo(left, top);
 
     fLastPosition = asHanded;
+    fLastDevice = deviceAsHanded;
     // The image is the capture stretched in a fixed frame: the same pixels draw the same image,
     // and most refreshes under a resting pointer read what is already shown.
     const auto* bits = static_cast<const uint8*>(fCaptureBitmap->Bits());
@@ -97,6 +117,16 @@ void MagnifyView::MouseMoved(BPoint where, uint32, const BMessage*) {
         return;
     fShownPixels.assign(bits, bits + length);
     Invalidate();
+}
+
+BPoint MagnifyView::_deviceWhere(BPoint screenWhere) const {
+    const float pixels = float(BScreen(B_MAIN_SCREEN_ID).Scale().pixels);
+    if (pixels == 1) return screenWhere;
+    const BMessage* event = Window() ? Window()->CurrentMessage() : nullptr;
+    if (event && event->what == B_MOUSE_MOVED) return BScreen::DeviceWhere(*event);
+    if (screenWhere == fLastPosition) return fLastDevice;
+    return BPoint(std::floor(screenWhere.x + 0.5f) * pixels,
+                  std::floor(screenWhere.y + 0.5f) * pixels);
 }
 
 void MagnifyView::_checkForShiftKey(BPoint* where) {

@@ -2,10 +2,12 @@
 // make one where you need it. Making one opens the display if nothing has yet.
 #pragma once
 
+#include "kit/graphics/device_scale.h"
 #include "kit/interface/interface_defs.h"
 #include "kit/support/rect.h"
 
 class BBitmap;
+class BMessage;
 
 class BScreen {
 public:
@@ -23,8 +25,25 @@ public:
     // (B_RGB32 or B_RGBA32), from its top-left on. The pixels are chosen by the kit's pixel rule,
     // so fractional edges are rounded and never undefined; pixels off the screen come out black;
     // bitmap pixels beyond the rectangle are left as they were. The cursor is never drawn in,
-    // whatever `drawCursor` says.
+    // whatever `drawCursor` says. On a scaled screen each logical pixel reads as its first
+    // (top-left) device pixel; tools that need every device pixel read with ReadDeviceBitmap.
     status_t ReadBitmap(BBitmap* bitmap, bool drawCursor = false, BRect* bounds = nullptr);
+
+    // --- Device pixels. The kit's coordinates are logical pixels; on a screen with a desktop
+    // scale (a 4K screen at 2x) each is Scale().pixels x Scale().pixels device pixels, and a tool
+    // that shows or picks the screen's own pixels works in these.
+
+    // The desktop's scale (device_scale.h); 1x for an invalid screen.
+    DeviceScale Scale() const;
+    // The screen in device pixels: (0, 0, device width - 1, device height - 1).
+    BRect DeviceFrame() const;
+    // As ReadBitmap, with `deviceBounds` in device pixels.
+    status_t ReadDeviceBitmap(BBitmap* bitmap, BRect deviceBounds);
+    // The device pixel where a pointer event (B_MOUSE_MOVED, B_MOUSE_DOWN, B_MOUSE_UP; a view's
+    // Window()->CurrentMessage() in its hooks) found the pointer: exact on a scaled screen,
+    // where several device pixels lie in one logical one. An event that carries no such place
+    // gives its "screen_where" scaled, the first device pixel of that logical one.
+    static BPoint DeviceWhere(const BMessage& event);
 
 private:
     bool fValid;
