@@ -49,7 +49,8 @@ double DeviceScale::XftDpi(const char* resources) {
                 const char* v = value;
                 while (*v == ' ' || *v == '\t') v++;
                 char* end = value + std::strlen(value);
-                while (end > v && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r')) *--end = 0;
+                while (end > v && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r'))
+                    *--end = 0;
                 return parse_factor(v);
             }
         }

@@ -54,9 +54,11 @@ public:
 
     const char* Name() const override { return "x11"; }
     BRect ScreenFrame() override;
+    DeviceScale Scale() override { return fScale; }
     [[nodiscard]] status_t ReadScreen(BRect area, BBitmap* into) override;
     std::unique_ptr<NativeWindow> CreateWindow(const NativeWindowParams& params) override;
     BPoint PointerPosition() override;
+    BPoint DevicePointerPosition() override;
     uint32 PointerButtons() override;
     uint32 Modifiers() override;
     bool IsTrayAvailable() override;
@@ -128,6 +130,9 @@ private:
     std::unique_ptr<X11Connection> fOwnRoundTrips;  // null when the main connection serves
     X11Connection* fRoundTrips;
     ScreenReader fReader;
+    // The desktop's scale (x11_desktop_scale.h); the server's pixels are device pixels, and the
+    // windows are made in them behind a ScaledWindow.
+    DeviceScale fScale;
     std::unique_ptr<X11Clipboard> fClipboard;
     xcb_window_t fHelper = 0;
     uint32_t fDamage = 0;           // DAMAGE on the root window, for the screen reader
