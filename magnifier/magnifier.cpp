@@ -37,8 +37,19 @@ void MagnifyView::SetMagnification(double level) {
     BRect device(b.left * pixels, b.top * pixels, (b.right + 1) * pixels - 1,
                  (b.bottom + 1) * pixels - 1);
     BRect frame = screen.DeviceFrame();
-    fCaptureWidth = std::min(float(double(device.right - device.left) / divisor), frame.Width());
-    fCaptureHeight = std::min(float(double(device.bottom - device.top) / divisor), frame.Height());
+    // At 1x the capture is the bounds over the level. Scaled, it is the view's device pixels
+    // over the level, so that each pixel read is level by level device pixels of the view: 402
+    // device pixels at level 3 read 134.
+    double across = device.right - device.left, down = device.bottom - device.top;
+    if (pixels != 1) {
+        across = (across + 1) / divisor - 1;
+        down = (down + 1) / divisor - 1;
+    } else {
+        across /= divisor;
+        down /= divisor;
+    }
+    fCaptureWidth = std::min(float(std::max(across, 0.0)), frame.Width());
+    fCaptureHeight = std::min(float(std::max(down, 0.0)), frame.Height());
     fCaptureRect.Set(device.left, device.top, device.left + fCaptureWidth,
                      device.top + fCaptureHeight);
     fCaptureBitmap = std::make_unique<BBitmap>(fCaptureRect, B_RGB32, false, false);
