@@ -13,8 +13,7 @@ namespace {
 
 // Red x mod 256, green y mod 256, blue x / 256 in the high nibble and y / 256 in the low one.
 uint32_t coordinate_pixel(int x, int y) {
-    return uint32_t(x & 0xff) << 16 | uint32_t(y & 0xff) << 8 |
-           uint32_t((x >> 8) << 4 | (y >> 8));
+    return uint32_t(x & 0xff) << 16 | uint32_t(y & 0xff) << 8 | uint32_t((x >> 8) << 4 | (y >> 8));
 }
 
 std::string hex_of(uint32_t pixel) {
@@ -96,8 +95,8 @@ TEST(ProgramAt2x, TheLauncherIsTwiceAsLargeAndEachDevicePixelIsPicked) {
         ASSERT_TRUE(place);
         EXPECT_EQ(place->width, 640);
         EXPECT_EQ(place->height, 358);
-        ASSERT_TRUE(probe.SendToRoot(probe.FindWindowByName("Spyglint"), "_NET_CLOSE_WINDOW",
-                                     {0, 2}));
+        ASSERT_TRUE(
+            probe.SendToRoot(probe.FindWindowByName("Spyglint"), "_NET_CLOSE_WINDOW", {0, 2}));
         ASSERT_TRUE(launcher.Process().Wait(std::chrono::seconds(10)));
     }
     WithSettings(*session, [](SpyglintSettings& settings) {
