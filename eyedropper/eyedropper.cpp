@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "common/spyglint_messages.h"
-#include "kit/app/app_defs.h"
 #include "kit/app/clipboard.h"
 #include "kit/app/message.h"
 #include "kit/graphics/bitmap.h"
@@ -56,12 +55,8 @@ void SwatchView::MouseMoved(BPoint where, uint32, const BMessage*) {
     // The sample's top-left is the pointer's device pixel; only the right and bottom edges push
     // it back, in device pixels too.
     BPoint d = p;
-    if (screen.Scale().pixels != 1) {
-        const BMessage* event = Window() ? Window()->CurrentMessage() : nullptr;
-        const float pixels = float(screen.Scale().pixels);
-        d = event && event->what == B_MOUSE_MOVED ? BScreen::DeviceWhere(*event)
-                                                  : BPoint(p.x * pixels, p.y * pixels);
-    }
+    if (screen.Scale().pixels != 1)
+        d = BScreen::DeviceWhere(Window() ? Window()->CurrentMessage() : nullptr, p);
     float w = fSampleRect.Width();
     float h = fSampleRect.Height();
     fSampleRect.Set(d.x, d.y, d.x + w, d.y + h);

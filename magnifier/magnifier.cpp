@@ -131,13 +131,12 @@ void MagnifyView::MouseMoved(BPoint where, uint32, const BMessage*) {
 }
 
 BPoint MagnifyView::_deviceWhere(BPoint screenWhere) const {
-    const float pixels = float(BScreen(B_MAIN_SCREEN_ID).Scale().pixels);
-    if (pixels == 1) return screenWhere;
+    if (BScreen(B_MAIN_SCREEN_ID).Scale().pixels == 1) return screenWhere;
     const BMessage* event = Window() ? Window()->CurrentMessage() : nullptr;
-    if (event && event->what == B_MOUSE_MOVED) return BScreen::DeviceWhere(*event);
-    if (screenWhere == fLastPosition) return fLastDevice;
-    return BPoint(std::floor(screenWhere.x + 0.5f) * pixels,
-                  std::floor(screenWhere.y + 0.5f) * pixels);
+    // A refresh follows the last position handed, at its device pixel.
+    if (event && event->what == MSG_UPDATE_MAGNIFIER && screenWhere == fLastPosition)
+        return fLastDevice;
+    return BScreen::DeviceWhere(event, screenWhere);
 }
 
 void MagnifyView::_checkForShiftKey(BPoint* where) {

@@ -45,7 +45,8 @@ float logical_size(float device, const DeviceScale& scale) {
 }  // namespace
 
 ScaledWindow::ScaledWindow(std::shared_ptr<WindowEventPort> outer, DeviceScale scale)
-    : fScale(scale), fConverter(std::make_unique<Converter>(std::move(outer), scale)),
+    : fScale(scale),
+      fConverter(std::make_unique<Converter>(std::move(outer), scale)),
       fInnerPort(std::make_shared<WindowEventPort>(fConverter.get())) {}
 
 ScaledWindow::~ScaledWindow() {
@@ -113,8 +114,7 @@ float ScaledWindow::_SizeToDevice(float size) const {
     return (std::floor(size + 0.5f) + 1) * float(fScale.pixels) - 1;
 }
 
-void ScaledWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight,
-                                 float maxHeight) {
+void ScaledWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight) {
     fInner->SetSizeLimits(_SizeToDevice(minWidth), _SizeToDevice(maxWidth),
                           _SizeToDevice(minHeight), _SizeToDevice(maxHeight));
 }

@@ -22,8 +22,8 @@ public:
     // Makes the inner window with `make`, handing it `params` in device pixels and a port of the
     // wrapper's own; null when `make` gives none.
     template <typename Make>
-    static std::unique_ptr<NativeWindow> Create(const NativeWindowParams& params,
-                                                DeviceScale scale, Make make) {
+    static std::unique_ptr<NativeWindow> Create(const NativeWindowParams& params, DeviceScale scale,
+                                                Make make) {
         auto window = std::unique_ptr<ScaledWindow>(new ScaledWindow(params.port, scale));
         NativeWindowParams device = params;
         device.frame = window->_ToDevice(params.frame);
@@ -68,7 +68,7 @@ private:
     float _SizeToDevice(float size) const;
 
     const DeviceScale fScale;
-    std::unique_ptr<Converter> fConverter;         // the inner port's receiver
+    std::unique_ptr<Converter> fConverter;        // the inner port's receiver
     std::shared_ptr<WindowEventPort> fInnerPort;  // the inner window's events come here
     std::unique_ptr<NativeWindow> fInner;
 };

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "kit/app/app_defs.h"
+#include "kit/app/message.h"
 #include "kit/display/display.h"
 #include "kit/display/display_events.h"
 #include "kit/graphics/bitmap.h"
@@ -64,6 +66,21 @@ status_t BScreen::ReadBitmap(BBitmap* bitmap, bool, BRect* bounds) {
     return B_OK;
 }
 
-BPoint BScreen::DeviceWhere(const BMessage& event) {
-    return kit::device_where_of(event, kit::Display::Get().Scale());
+BPoint BScreen::DeviceWhere(const BMessage* event, BPoint screenWhere) {
+    kit::Display& display = kit::Display::Get();
+    const DeviceScale scale = display.Scale();
+    const int32 x = pixel_of(screenWhere.x), y = pixel_of(screenWhere.y);
+    const BPoint first(float(x * scale.pixels), float(y * scale.pixels));
+    if (scale.pixels == 1) return first;
+    auto inside = [&](BPoint device) {
+        return scale.ToLogical(pixel_of(device.x)) == x && scale.ToLogical(pixel_of(device.y)) == y;
+    };
+    BPoint device;
+    if (event &&
+        (event->what == B_MOUSE_MOVED || event->what == B_MOUSE_DOWN ||
+         event->what == B_MOUSE_UP) &&
+        event->FindPoint(kit::event_field::kDeviceWhere, &device) == B_OK && inside(device))
+        return device;
+    device = display.DevicePointerPosition();
+    return inside(device) ? device : first;
 }

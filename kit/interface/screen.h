@@ -39,11 +39,12 @@ public:
     BRect DeviceFrame() const;
     // As ReadBitmap, with `deviceBounds` in device pixels.
     status_t ReadDeviceBitmap(BBitmap* bitmap, BRect deviceBounds);
-    // The device pixel where a pointer event (B_MOUSE_MOVED, B_MOUSE_DOWN, B_MOUSE_UP; a view's
-    // Window()->CurrentMessage() in its hooks) found the pointer: exact on a scaled screen,
-    // where several device pixels lie in one logical one. An event that carries no such place
-    // gives its "screen_where" scaled, the first device pixel of that logical one.
-    static BPoint DeviceWhere(const BMessage& event);
+    // The device pixel of the pointer at `screenWhere` (a logical position a view's pointer
+    // hook was handed; on a scaled screen several device pixels lie in that logical one): the
+    // one `event` (the message being handled, Window()->CurrentMessage(), when it is a pointer
+    // event) carries, else the one the pointer is on now, as long as either lies in that
+    // logical pixel; otherwise the logical pixel's first (top-left) device pixel.
+    static BPoint DeviceWhere(const BMessage* event, BPoint screenWhere);
 
 private:
     bool fValid;

@@ -62,11 +62,10 @@ protected:
     // Puts the pointer on a device pixel and waits until the view shows `color`.
     testing::AssertionResult Pick(BPoint device, rgb_color color) {
         display().MovePointerDevice(device);
-        if (wait_for([&] { return Color() == color; }, {tool}))
-            return testing::AssertionSuccess();
+        if (wait_for([&] { return Color() == color; }, {tool})) return testing::AssertionSuccess();
         BPoint got = coordinate_of(Color());
-        return testing::AssertionFailure() << "device " << device.x << "," << device.y
-                                           << " picked " << got.x << "," << got.y;
+        return testing::AssertionFailure()
+               << "device " << device.x << "," << device.y << " picked " << got.x << "," << got.y;
     }
 };
 
@@ -99,10 +98,8 @@ TEST_F(EyedropperAt2x, TheEdgeRuleCountsDevicePixels) {
         BPoint read;
     };
     const Case cases[] = {
-        {BPoint(2555, 1000), BPoint(2555, 1000)},
-        {BPoint(2556, 1000), BPoint(2555, 1000)},
-        {BPoint(2559, 1000), BPoint(2555, 1000)},
-        {BPoint(1000, 2044), BPoint(1000, 2043)},
+        {BPoint(2555, 1000), BPoint(2555, 1000)}, {BPoint(2556, 1000), BPoint(2555, 1000)},
+        {BPoint(2559, 1000), BPoint(2555, 1000)}, {BPoint(1000, 2044), BPoint(1000, 2043)},
         {BPoint(2559, 2047), BPoint(2555, 2043)},
     };
     Wake();

@@ -66,11 +66,12 @@ TEST(ScaledWindow, RequestsReachTheNativeWindowInDevicePixels) {
     NativeWindowParams params;
     params.frame = BRect(10, 20, 110, 60);  // 101 by 41 logical pixels
     params.port = port;
-    auto window = ScaledWindow::Create(params, DeviceScale{2, 2.0f}, [&](const NativeWindowParams& p) {
-        asked.frame = p.frame;
-        asked.port = p.port;
-        return std::make_unique<Recorder>(&asked);
-    });
+    auto window =
+        ScaledWindow::Create(params, DeviceScale{2, 2.0f}, [&](const NativeWindowParams& p) {
+            asked.frame = p.frame;
+            asked.port = p.port;
+            return std::make_unique<Recorder>(&asked);
+        });
     ASSERT_TRUE(window);
     EXPECT_EQ(asked.frame, BRect(20, 40, 221, 121));  // 202 by 82 device pixels
     EXPECT_NE(asked.port, port);
@@ -84,8 +85,7 @@ TEST(ScaledWindow, RequestsReachTheNativeWindowInDevicePixels) {
     EXPECT_EQ(asked.moves, (std::vector<BPoint>{BPoint(600, 14)}));
     EXPECT_EQ(asked.sizes, (std::vector<BPoint>{BPoint(401, 401)}));
     EXPECT_EQ(asked.limits, (std::vector<BRect>{BRect(1, 1001, 21, 41)}));
-    EXPECT_EQ(asked.presented,
-              (std::vector<BRect>{BRect(0, 0, 1, 1), BRect(10, 12, 21, 25)}));
+    EXPECT_EQ(asked.presented, (std::vector<BRect>{BRect(0, 0, 1, 1), BRect(10, 12, 21, 25)}));
 
     // Events the native window reports reach the kit's port in logical pixels.
     asked.port->Deliver(kit::make_moved_event(BPoint(601, 15), 0).release());
@@ -122,15 +122,14 @@ TEST(ScaledWindow, EventsBecomeLogical) {
     std::vector<Case> cases;
     cases.push_back({"down", kit::make_mouse_down(BPoint(8, 9), BPoint(98, 99), 1, 0, 0, 1),
                      field::kScreenWhere, BPoint(32, 33), 0});
-    cases.push_back({"up, window", kit::make_mouse_event(B_MOUSE_UP, BPoint(-1, 2), BPoint(2, 2),
-                                                         0, 0, 0),
+    cases.push_back({"up, window",
+                     kit::make_mouse_event(B_MOUSE_UP, BPoint(-1, 2), BPoint(2, 2), 0, 0, 0),
                      field::kWhere, BPoint(-1, 0), 0});
-    cases.push_back({"moved", kit::make_moved_event(BPoint(5, 6), 0), field::kWhere,
-                     BPoint(1, 2), 0});
-    cases.push_back({"resized", kit::make_resized_event(302, 5, 0), field::kWidth, BPoint(),
-                     100});
-    cases.push_back({"resized, less than one", kit::make_resized_event(1, 1, 0), field::kHeight,
-                     BPoint(), 0});
+    cases.push_back(
+        {"moved", kit::make_moved_event(BPoint(5, 6), 0), field::kWhere, BPoint(1, 2), 0});
+    cases.push_back({"resized", kit::make_resized_event(302, 5, 0), field::kWidth, BPoint(), 100});
+    cases.push_back(
+        {"resized, less than one", kit::make_resized_event(1, 1, 0), field::kHeight, BPoint(), 0});
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         BMessage* event = ScaledWindow::ToLogical(c.event.release(), three);

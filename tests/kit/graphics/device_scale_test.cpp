@@ -22,16 +22,16 @@ TEST(DeviceScale, FromTheDesktopsSettings) {
         {nullptr, nullptr, "Xft.antialias:\t1\nXft.dpi:\t144\nXft.hinting:\t1\n", 2, 1.5f},
         {nullptr, nullptr, "Xft.dpi:\t120\n", 1, 1.25f},
         {nullptr, nullptr, "Xft.dpi: 288", 3, 3.0f},
-        {nullptr, nullptr, "Xft.dpi:\t72\n", 1, 1.0f},        // below 1x: 1x
-        {nullptr, nullptr, "Xft.dpi:\tlots\n", 1, 1.0f},      // no number
-        {nullptr, nullptr, "Xft.dpix:\t192\n", 1, 1.0f},      // another resource
-        {nullptr, nullptr, "*Xft.dpi:\t192\n", 1, 1.0f},      // not the name desktops write
+        {nullptr, nullptr, "Xft.dpi:\t72\n", 1, 1.0f},    // below 1x: 1x
+        {nullptr, nullptr, "Xft.dpi:\tlots\n", 1, 1.0f},  // no number
+        {nullptr, nullptr, "Xft.dpix:\t192\n", 1, 1.0f},  // another resource
+        {nullptr, nullptr, "*Xft.dpi:\t192\n", 1, 1.0f},  // not the name desktops write
         {nullptr, nullptr, "Xft.dpi:\t192\r\n", 2, 2.0f},
-        {nullptr, "2", "Xft.dpi:\t96\n", 2, 2.0f},            // GDK_SCALE before Xft.dpi
+        {nullptr, "2", "Xft.dpi:\t96\n", 2, 2.0f},  // GDK_SCALE before Xft.dpi
         {nullptr, "1", "Xft.dpi:\t192\n", 1, 1.0f},
-        {nullptr, "1.5", nullptr, 1, 1.0f},                   // GDK_SCALE is whole
-        {nullptr, "x", "Xft.dpi:\t192\n", 2, 2.0f},           // unreadable: the next one
-        {"2", "1", "Xft.dpi:\t96\n", 2, 2.0f},                // the program's own first
+        {nullptr, "1.5", nullptr, 1, 1.0f},          // GDK_SCALE is whole
+        {nullptr, "x", "Xft.dpi:\t192\n", 2, 2.0f},  // unreadable: the next one
+        {"2", "1", "Xft.dpi:\t96\n", 2, 2.0f},       // the program's own first
         {"1.5", nullptr, nullptr, 2, 1.5f},
         {"1.25", nullptr, nullptr, 1, 1.25f},
         {"1.49", nullptr, nullptr, 1, 1.49f},

@@ -52,43 +52,51 @@ TEST(PainterScale, ShapesAreTheirOneXPixelsAsBlocks) {
     };
     const Case cases[] = {
         {"fill", [](Painter& p) { p.FillRect(BRect(2, 3, 9.4f, 7.6f)); }},
-        {"stroke, pen 3", [](Painter& p) {
+        {"stroke, pen 3",
+         [](Painter& p) {
              p.SetPenSize(3);
              p.StrokeRect(BRect(3, 3, 14, 12));
          }},
-        {"lines", [](Painter& p) {
+        {"lines",
+         [](Painter& p) {
              p.StrokeLine(BPoint(1, 1), BPoint(17, 6));
              p.StrokeLine(BPoint(2, 14), BPoint(2, 3));
          }},
-        {"thick line", [](Painter& p) {
+        {"thick line",
+         [](Painter& p) {
              p.SetPenSize(2);
              p.StrokeLine(BPoint(1, 12), BPoint(15, 2));
          }},
         {"round rect", [](Painter& p) { p.StrokeRoundRect(BRect(1, 1, 16, 13), 4, 3); }},
         {"ellipse", [](Painter& p) { p.FillEllipse(BRect(2, 2, 15, 12)); }},
-        {"triangle", [](Painter& p) {
+        {"triangle",
+         [](Painter& p) {
              p.FillTriangle(BPoint(1, 1), BPoint(16, 5), BPoint(6, 13));
              p.SetDrawingMode(B_OP_INVERT);
              p.StrokeTriangle(BPoint(1, 1), BPoint(16, 5), BPoint(6, 13));
          }},
-        {"blend", [](Painter& p) {
+        {"blend",
+         [](Painter& p) {
              p.SetDrawingMode(B_OP_BLEND);
              p.FillRect(BRect(0, 0, 10, 10));
              p.FillRect(BRect(5, 5, 15, 13));
          }},
-        {"region", [](Painter& p) {
+        {"region",
+         [](Painter& p) {
              BRegion region(BRect(1, 1, 4, 4));
              region.Include(BRect(8, 6, 12, 12));
              p.FillRegion(region);
          }},
-        {"origin and clipping", [](Painter& p) {
+        {"origin and clipping",
+         [](Painter& p) {
              BRegion clip(BRect(3, 2, 11, 9));
              p.SetClipping(&clip);
              p.SetOrigin(BPoint(2, 1));
              p.FillEllipse(BRect(0, 0, 12, 10));
          }},
         {"bitmap, unscaled", [&](Painter& p) { p.DrawBitmap(&picture, BPoint(4, 5)); }},
-        {"bitmap, whole blocks", [&](Painter& p) {
+        {"bitmap, whole blocks",
+         [&](Painter& p) {
              p.DrawBitmap(&picture, BRect(1, 2, 9, 7));  // 3 by 2 into 9 by 6
          }},
     };
