@@ -236,20 +236,24 @@ void BWindow::_HandleFreshPointerFirst(const BMessage* message, BHandler* handle
 }
 
 BMessage BWindow::_FreshPointerEvent(const BMessage* handled) const {
-    BPoint screen;
+    BPoint screen, device;
     uint32 buttons, modifiers;
     if (handled && handled->what == B_MOUSE_MOVED &&
         handled->FindPoint(field::kScreenWhere, &screen) == B_OK) {
         buttons = uint32(handled->GetInt32(field::kButtons, 0));
         modifiers = uint32(handled->GetInt32(field::kModifiers, 0));
+        device = kit::device_where_of(*handled, fScale);
     } else {
         kit::Display& display = kit::Display::Get();
         screen = display.PointerPosition();
+        device = fScale.pixels != 1 ? display.DevicePointerPosition() : screen;
         buttons = display.PointerButtons();
         modifiers = display.Modifiers();
     }
-    return std::move(*kit::make_mouse_event(B_MOUSE_MOVED, screen - fFrame.LeftTop(), screen,
-                                            buttons, modifiers, system_time()));
+    auto moved = kit::make_mouse_event(B_MOUSE_MOVED, screen - fFrame.LeftTop(), screen, buttons,
+                                       modifiers, system_time());
+    kit::add_device_where(moved.get(), device, fScale);
+    return std::move(*moved);
 }
 
 // --- Keys and focus
