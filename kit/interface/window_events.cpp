@@ -199,7 +199,9 @@ void BWindow::_HandleMouseMoved(BMessage* message) {
 // so that the views act on where the pointer is now. So a view that moves its window at every
 // pointer move does not handle each move twice. Otherwise the window posts it: a move made while
 // it handles a pointer event takes the pointer from that event, the latest the display reported,
-// unless a later one is already queued.
+// unless a later one is already queued. That test and the post are one step of the queue: a move
+// the display queues in between is newer, and is neither replaced by the older one nor followed
+// by it.
 void BWindow::_PostFreshPointer() {
     if (_PointerViews().empty()) return;
     const bool ownThread = _OnOwnThread();
@@ -208,11 +210,13 @@ void BWindow::_PostFreshPointer() {
         return;
     }
     const BMessage* handled = ownThread ? CurrentMessage() : nullptr;
-    if (handled && handled->what == B_MOUSE_MOVED && handled->HasPoint(field::kScreenWhere) &&
-        _HasQueued(B_MOUSE_MOVED, this))
-        return;
+    const bool fromHandled =
+        handled && handled->what == B_MOUSE_MOVED && handled->HasPoint(field::kScreenWhere);
+    if (fromHandled && _HasQueued(B_MOUSE_MOVED, this)) return;
     BMessage moved = _FreshPointerEvent(handled);
-    if (fCoalesceMoves.load(std::memory_order_acquire))
+    if (fromHandled)
+        (void)_PostUnlessQueued(&moved, this);
+    else if (fCoalesceMoves.load(std::memory_order_acquire))
         (void)PostCoalesced(&moved, this);
     else
         (void)BMessenger(this, this).SendMessage(&moved, static_cast<BHandler*>(nullptr), 0);
