@@ -49,24 +49,30 @@ void SwatchView::AttachedToWindow() {
 void SwatchView::MouseMoved(BPoint where, uint32, const BMessage*) {
     BPoint pointer = ConvertToScreen(where);
     BScreen screen(B_MAIN_SCREEN_ID);
-    // The pointer's monitor: the swatch reads and stands on it alone.
+    // The pointer's monitor: the swatch reads and stands on it alone, its logical frame for
+    // the window, its device pixels for the sample.
     BRect sf = screen.MonitorFrame(pointer);
+    BRect df = screen.MonitorDeviceFrame(pointer);
     BPoint p = onto_monitor(pointer, sf);
     BRect b = Bounds();
 
-    // The sample's top-left is the pointer; only the right and bottom edges push it back.
+    // The sample's top-left is the pointer's device pixel; only the right and bottom edges push
+    // it back, in device pixels too.
+    BPoint d = p;
+    if (screen.Scale().pixels != 1)
+        d = BScreen::DeviceWhere(Window() ? Window()->CurrentMessage() : nullptr, p);
     float w = fSampleRect.Width();
     float h = fSampleRect.Height();
-    fSampleRect.Set(p.x, p.y, p.x + w, p.y + h);
-    if (p.x + w > sf.right) {
-        fSampleRect.left = sf.right - w;
-        fSampleRect.right = sf.right;
+    fSampleRect.Set(d.x, d.y, d.x + w, d.y + h);
+    if (d.x + w > df.right) {
+        fSampleRect.left = df.right - w;
+        fSampleRect.right = df.right;
     }
-    if (p.y + h > sf.bottom) {
-        fSampleRect.top = sf.bottom - h;
-        fSampleRect.bottom = sf.bottom;
+    if (d.y + h > df.bottom) {
+        fSampleRect.top = df.bottom - h;
+        fSampleRect.bottom = df.bottom;
     }
-    if (fSampleBitmap) (void)screen.ReadBitmap(fSampleBitmap.get(), false, &fSampleRect);
+    if (fSampleBitmap) (void)screen.ReadDeviceBitmap(fSampleBitmap.get(), fSampleRect);
 
     Window()->MoveTo(place_beside(p, b.right - b.left, b.bottom - b.top, kWindowOffset, sf));
 

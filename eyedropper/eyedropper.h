@@ -24,6 +24,10 @@ class BBitmap;
 // and bottom edges; tool_placement.h) and redraws: the swatch, a frame blended from the colour,
 // and both text forms centred in inverted pixels.
 //
+// The pixels are the screen's device pixels: on a scaled screen (BScreen::Scale) the sample's
+// top-left is the device pixel under the pointer's hot spot, and the edge rule counts device
+// columns and rows; the window stands by the logical rules.
+//
 // Until the first pointer event the colour is opaque black, with the texts to match. The view
 // colour is always opaque: the screen's alpha byte never reaches it.
 //
@@ -54,7 +58,7 @@ public:
 
     // The colour last read; its alpha is always 255.
     rgb_color Color() const { return fColor; }
-    // The rectangle last read, in screen coordinates.
+    // The rectangle last read, in the screen's device pixels (its coordinates at 1x).
     BRect SampleRect() const { return fSampleRect; }
 
 private:

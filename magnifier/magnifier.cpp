@@ -30,11 +30,29 @@ MagnifyView::~MagnifyView() = default;
 void MagnifyView::SetMagnification(double level) {
     fMagnification = level;
     double divisor = level > 0 ? level : 1.0;
+    // Device pixels: on a 2x screen the view's 201 logical pixels are 402 device ones, and at
+    // level 3 each device pixel read becomes 3 by 3 of them.
+    BScreen screen(B_MAIN_SCREEN_ID);
+    const float pixels = float(screen.Scale().pixels);
     BRect b = Bounds();
-    BRect screen = BScreen(B_MAIN_SCREEN_ID).Frame();
-    fCaptureWidth = std::min(float(double(b.right - b.left) / divisor), screen.Width());
-    fCaptureHeight = std::min(float(double(b.bottom - b.top) / divisor), screen.Height());
-    fCaptureRect.Set(b.left, b.top, b.left + fCaptureWidth, b.top + fCaptureHeight);
+    BRect device(b.left * pixels, b.top * pixels, (b.right + 1) * pixels - 1,
+                 (b.bottom + 1) * pixels - 1);
+    BRect frame = screen.DeviceFrame();
+    // At 1x the capture is the bounds over the level. Scaled, it is the view's device pixels
+    // over the level, so that each pixel read is level by level device pixels of the view: 402
+    // device pixels at level 3 read 134.
+    double across = device.right - device.left, down = device.bottom - device.top;
+    if (pixels != 1) {
+        across = (across + 1) / divisor - 1;
+        down = (down + 1) / divisor - 1;
+    } else {
+        across /= divisor;
+        down /= divisor;
+    }
+    fCaptureWidth = std::min(float(std::max(across, 0.0)), frame.Width());
+    fCaptureHeight = std::min(float(std::max(down, 0.0)), frame.Height());
+    fCaptureRect.Set(device.left, device.top, device.left + fCaptureWidth,
+                     device.top + fCaptureHeight);
     fCaptureBitmap = std::make_unique<BBitmap>(fCaptureRect, B_RGB32, false, false);
     fShownPixels.clear();  // whatever draws next draws the new bitmap
 }
@@ -44,6 +62,8 @@ void MagnifyView::StartWatching() {
     BPoint pointer;
     GetMouse(&pointer, nullptr, false);
     fLastPosition = ConvertToScreen(pointer);
+    const float pixels = float(BScreen(B_MAIN_SCREEN_ID).Scale().pixels);
+    fLastDevice = BPoint(fLastPosition.x * pixels, fLastPosition.y * pixels);
     BMessage refresh(MSG_UPDATE_MAGNIFIER);
     fRefreshRunner =
         std::make_unique<BMessageRunner>(BMessenger(this), &refresh, kRefreshInterval, -1);
@@ -77,19 +97,30 @@ void MagnifyView::MessageReceived(BMessage* message) {
 
 void MagnifyView::MouseMoved(BPoint where, uint32, const BMessage*) {
     BScreen screen(B_MAIN_SCREEN_ID);
+    const DeviceScale scale = screen.Scale();
     BRect b = Bounds();
     where = ConvertToScreen(where);
     const BPoint asHanded = where;
+    // The pointer's own device pixel, where the event names one; a refresh follows the last.
+    BPoint device = _deviceWhere(where);
+    const BPoint deviceAsHanded = device;
 
-    _checkForShiftKey(&where);
-    _snapToOrthogonal(&where);
-    // The followed position's monitor: the lens reads and stands on it alone.
+    _checkForShiftKey(&device);
+    _snapToOrthogonal(&device);
+    if (scale.pixels != 1)
+        where = BPoint(float(scale.ToLogical(pixel_of(device.x))),
+                       float(scale.ToLogical(pixel_of(device.y))));
+    else
+        where = device;
+    // The followed position's monitor: the lens stands on its logical frame and reads inside
+    // its device pixels.
     BRect sf = screen.MonitorFrame(where);
-    _positionMagnifyRect(&sf, &where);
+    BRect df = screen.MonitorDeviceFrame(where);
+    _positionMagnifyRect(&df, &device);
 
     // Read before the window moves: the read is of the screen as the pointer found it.
     BRect read = _readRect();
-    (void)screen.ReadBitmap(fCaptureBitmap.get(), false, &read);
+    (void)screen.ReadDeviceBitmap(fCaptureBitmap.get(), read);
     if (!fRefreshing) {
         fLastPointerRead = system_time();
         fLastPointerShift = fShiftLock ? uint32(B_SHIFT_KEY) : 0;
@@ -100,6 +131,7 @@ void MagnifyView::MouseMoved(BPoint where, uint32, const BMessage*) {
     if (!fRefreshing) fLastPointerPlace = place;
 
     fLastPosition = asHanded;
+    fLastDevice = deviceAsHanded;
     // The image is the capture stretched in a fixed frame: the same pixels draw the same image,
     // and most refreshes under a resting pointer read what is already shown.
     const auto* bits = static_cast<const uint8*>(fCaptureBitmap->Bits());
@@ -108,6 +140,15 @@ void MagnifyView::MouseMoved(BPoint where, uint32, const BMessage*) {
         return;
     fShownPixels.assign(bits, bits + length);
     Invalidate();
+}
+
+BPoint MagnifyView::_deviceWhere(BPoint screenWhere) const {
+    if (BScreen(B_MAIN_SCREEN_ID).Scale().pixels == 1) return screenWhere;
+    const BMessage* event = Window() ? Window()->CurrentMessage() : nullptr;
+    // A refresh follows the last position handed, at its device pixel.
+    if (event && event->what == MSG_UPDATE_MAGNIFIER && screenWhere == fLastPosition)
+        return fLastDevice;
+    return BScreen::DeviceWhere(event, screenWhere);
 }
 
 void MagnifyView::_checkForShiftKey(BPoint* where) {

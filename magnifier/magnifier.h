@@ -27,6 +27,11 @@ class BMessageRunner;
 // the place where shift was first seen held: whichever axis the pointer has moved less along, a
 // tie locking to the horizontal line.
 //
+// Device pixels: on a scaled screen (BScreen::Scale) the capture is of device pixels, the
+// pointer's own device pixel at its centre, so that the lens shows every pixel of the screen: at
+// level 3 on a 2x screen each device pixel becomes 3 by 3 device pixels of the lens. The window
+// still stands by the logical rules.
+//
 // Whole pixels: the capture bitmap holds the pixels the capture rectangle's size covers by the
 // kit's coordinate rule (a size of 33.33 covers 34 pixels), and each read takes that many pixels
 // from the pixel that the rectangle's left and top edges name. So a fractional rectangle always
@@ -75,20 +80,24 @@ public:
     void StopWatching();
     bool IsWatching() const { return fRefreshRunner != nullptr; }
 
-    // The rectangle last read, in screen coordinates (before the first event, at the origin).
+    // The rectangle last read, in the screen's device pixels, which at 1x are its coordinates
+    // (before the first event, at the origin).
     BRect CaptureRect() const { return fCaptureRect; }
 
 private:
-    // The pointer handling's steps, each working on the position in screen coordinates.
+    // The pointer's device pixel on the screen for a pointer handling at `screenWhere`: the
+    // event's own, or for a refresh the last one.
+    BPoint _deviceWhere(BPoint screenWhere) const;
+    // The pointer handling's steps, each working on the position in the screen's device pixels.
     void _checkForShiftKey(BPoint* where);
     void _snapToOrthogonal(BPoint* where);
     void _positionMagnifyRect(BRect* screenFrame, BPoint* where);
-    // The whole pixels a read takes, in screen coordinates.
+    // The whole pixels a read takes, in device pixels.
     BRect _readRect() const;
 
     std::unique_ptr<BMessageRunner> fRefreshRunner;  // null while not watching
     bool fShiftLock = false;
-    BPoint fShiftAnchor;  // screen coordinates, not snapped; meaningful while fShiftLock
+    BPoint fShiftAnchor;  // device pixels, not snapped; meaningful while fShiftLock
     // Kept apart from the rectangle, so that moving a fractional rectangle again and again never
     // lets its size drift by rounding.
     float fCaptureWidth = -1;
@@ -106,6 +115,7 @@ private:
     uint32 fLastPointerShift = 0;
     BPoint fLastPointerPlace;  // where that event put the window
     bool fRefreshing = false;  // MouseMoved runs for a refresh
+    BPoint fLastDevice;  // the device pixel of fLastPosition's event
     double fMagnification = kInitialMagnification;
 };
 

@@ -260,7 +260,12 @@ status_t BLooper::PostCoalesced(BMessage* message, BHandler* handler) {
     return _Post(message, handler, nullptr, true);
 }
 
-status_t BLooper::_Post(BMessage* message, BHandler* handler, BHandler* replyTo, bool coalesce) {
+status_t BLooper::_PostUnlessQueued(BMessage* message, BHandler* handler) {
+    return _Post(message, handler, nullptr, true, true);
+}
+
+status_t BLooper::_Post(BMessage* message, BHandler* handler, BHandler* replyTo, bool coalesce,
+                        bool keepQueued) {
     if (!message) return B_BAD_VALUE;
     int32 target = BMessenger::kPreferredToken;
     if (handler) {
@@ -270,6 +275,7 @@ status_t BLooper::_Post(BMessage* message, BHandler* handler, BHandler* replyTo,
     delivery_request request;
     if (replyTo) request.replyTo = BMessenger(replyTo);
     request.coalesce = coalesce;
+    request.keepQueued = keepQueued;
     const BMessenger to = BMessenger::_FromTokens(BMessenger::_OwnTeam(), _Token(), target);
     return deliver_message(to, *message, request);
 }

@@ -124,6 +124,9 @@ protected:
     void _RunLoopHere();  // takes this thread as the looper's, returns when the loop ends
     void _PostFront(BMessage* message);  // queues ahead of everything already waiting
     bool _HasQueued(uint32 what, BHandler* handler) const;  // one for `handler` waits in the queue
+    // Posts as PostMessage unless a message of the same what for `handler` waits in the queue,
+    // checked and queued in one step: a message that may be older than the waiting one.
+    status_t _PostUnlessQueued(BMessage* message, BHandler* handler);
     void _StopAccepting();  // refuses further messages and deletes the queued ones
     void _InterruptLoop();  // makes the loop end after the current message
     bool _IsTerminating() const { return fTerminating.load(std::memory_order_acquire); }
@@ -135,7 +138,8 @@ private:
 
     void _Init();
     static int32 _ThreadEntry(void* looper);
-    status_t _Post(BMessage* message, BHandler* handler, BHandler* replyTo, bool coalesce);
+    status_t _Post(BMessage* message, BHandler* handler, BHandler* replyTo, bool coalesce,
+                   bool keepQueued = false);
     void _Loop();
     void _DispatchOne(BMessage* message);
     BHandler* _ResolveTarget(int32 token);

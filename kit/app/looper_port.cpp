@@ -19,7 +19,8 @@ LooperPort::LooperPort(int32 capacity) : fCapacity(capacity > 0 ? size_t(capacit
 
 LooperPort::~LooperPort() { _Abandon(fQueue); }
 
-status_t LooperPort::Push(std::unique_ptr<BMessage>& message, bigtime_t timeout, bool coalesce) {
+status_t LooperPort::Push(std::unique_ptr<BMessage>& message, bigtime_t timeout, bool coalesce,
+                          bool keepQueued) {
     std::unique_ptr<BMessage> replaced;  // deleted after the queue's lock is released
     std::unique_lock<std::mutex> guard(fMutex);
     if (!fAccepting) return B_BAD_PORT_ID;
@@ -27,6 +28,7 @@ status_t LooperPort::Push(std::unique_ptr<BMessage>& message, bigtime_t timeout,
         const int32 target = target_of(*message);
         for (auto it = fQueue.rbegin(); it != fQueue.rend(); ++it) {
             if ((*it)->what == message->what && target_of(**it) == target) {
+                if (keepQueued) return B_OK;
                 replaced = std::move(*it);
                 *it = std::move(message);
                 return B_OK;

@@ -38,10 +38,13 @@ public:
     LooperPort& operator=(const LooperPort&) = delete;
 
     // Queues a message (ownership passes on success only). With `coalesce`, a still-queued
-    // message with the same what and delivery target is replaced in place. When the queue is
-    // full the sender waits up to `timeout` (the looper's own thread never waits: B_WOULD_BLOCK).
-    // B_BAD_PORT_ID once the port stopped accepting.
-    status_t Push(std::unique_ptr<BMessage>& message, bigtime_t timeout, bool coalesce);
+    // message with the same what and delivery target is replaced in place; with `keepQueued`
+    // too, that message stays and this one is dropped (B_OK, ownership kept), in the same
+    // step, so that a message older than the queued one never takes its place. When the queue
+    // is full the sender waits up to `timeout` (the looper's own thread never waits:
+    // B_WOULD_BLOCK). B_BAD_PORT_ID once the port stopped accepting.
+    status_t Push(std::unique_ptr<BMessage>& message, bigtime_t timeout, bool coalesce,
+                  bool keepQueued = false);
     // Whether a message with this what and delivery target waits in the queue.
     bool HasQueued(uint32 what, int32 target) const;
     // Queues ahead of everything waiting, ignoring the capacity.

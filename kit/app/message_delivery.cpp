@@ -95,7 +95,7 @@ status_t push_copy(LooperPort& port, const BMessenger& target, const BMessage& m
                    const delivery_request& request) {
     auto copy = std::make_unique<BMessage>(message);
     copy->_Delivery() = make_delivery(target, request);
-    const status_t status = port.Push(copy, request.timeout, request.coalesce);
+    const status_t status = port.Push(copy, request.timeout, request.coalesce, request.keepQueued);
     if (status != B_OK && copy) {
         // Never queued: the caller learns the error itself, so the record must not answer too.
         copy->_Delivery()->waiter.reset();

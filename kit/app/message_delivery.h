@@ -62,6 +62,7 @@ struct delivery_request {
     std::shared_ptr<ReplySlot> waiter;  // set for synchronous sends
     bool isReply = false;
     bool coalesce = false;                   // replace a queued one of the same what and target
+    bool keepQueued = false;                 // with coalesce: keep that one, drop this one
     bigtime_t timeout = B_INFINITE_TIMEOUT;  // how long to wait for room in the queue
 };
 

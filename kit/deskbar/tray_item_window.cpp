@@ -15,6 +15,7 @@
 #include "kit/display/display_events.h"
 #include "kit/graphics/bitmap.h"
 #include "kit/graphics/color_utils.h"
+#include "kit/interface/screen.h"
 #include "kit/interface/view.h"
 
 namespace {
@@ -40,7 +41,9 @@ bool ring_color(BRect frame, rgb_color* color) {
     kit::Display& display = kit::Display::Get();
     const BRect ring(frame.left - 1, frame.top - 1, frame.right + 1, frame.bottom + 1);
     BBitmap pixels(BRect(0, 0, ring.Width(), ring.Height()), B_RGB32);
-    if (!pixels.IsValid() || display.ReadScreen(ring, &pixels) != B_OK) return false;
+    // Through BScreen: logical pixels, whatever the scale.
+    BRect area = ring;
+    if (!pixels.IsValid() || BScreen().ReadBitmap(&pixels, false, &area) != B_OK) return false;
     const BRect screen = display.ScreenFrame();
     const int32 width = int32(ring.Width()) + 1, height = int32(ring.Height()) + 1;
     std::map<uint32, int32> counts;

@@ -11,13 +11,21 @@
 // of Width() w covers w + 1 pixel columns. Window coordinates have (0, 0) at the content area's
 // top-left pixel.
 //
+// Scale: every coordinate the kit and a display exchange is in logical pixels, except where a
+// call says "device pixels". A display on a screen with a desktop scale (Scale(), device_scale.h)
+// draws each window with Scale().pixels device pixels a logical pixel each way (the back buffer a
+// window presents is that much larger than its frame), and reads the screen in device pixels.
+// Logical screen position p is device pixel p * Scale().pixels; device pixel d lies in logical
+// pixel floor(d / Scale().pixels). At 1x the two are the same.
+//
 // Events: a display reports input and window changes from its own thread, as BMessages handed to
 // the WindowEventPort of the window concerned. The messages and their fields:
 //   B_MOUSE_DOWN, B_MOUSE_UP, B_MOUSE_MOVED
 //       "where" (BPoint, window coordinates), "screen_where" (BPoint), "buttons" (int32, every
 //       button down after the event, B_PRIMARY_MOUSE_BUTTON...), "modifiers" (int32),
 //       "when" (int64, system_time()), and for B_MOUSE_DOWN "clicks" (int32, 1 for a single
-//       click, 2 for a double click...).
+//       click, 2 for a double click...); where the scale is not 1x, "kit:device_where"
+//       (BPoint, the pointer's device pixel on the screen).
 //       A window receives B_MOUSE_MOVED while the pointer is over it, while it holds the pointer
 //       (from a press on it until every button is up; a shown pop-up always holds it), and for
 //       every move anywhere on the screen once it asked with SetWantsPointerEverywhere(true).
@@ -46,6 +54,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/graphics/device_scale.h"
 #include "kit/graphics/interface_defs.h"
 #include "kit/support/rect.h"
 
@@ -138,7 +147,7 @@ public:
     virtual void Raise() = 0;
 
     // Copies `area` (window coordinates, clipped to the buffer) of the window's back buffer (a
-    // B_RGB32 bitmap as large as the frame) to the screen.
+    // B_RGB32 bitmap as large as the frame in device pixels) to the screen.
     virtual void Present(const BBitmap& backBuffer, BRect area) = 0;
 
     // With true, the window receives B_MOUSE_MOVED for every pointer move anywhere on the screen.
@@ -185,16 +194,19 @@ public:
 
     // The main screen's rectangle: (0, 0, width - 1, height - 1).
     virtual BRect ScreenFrame() = 0;
-    // The frames of the monitors that show the screen (screen coordinates, the primary one
-    // first), as the windowing system reports them now; kept up to date as monitors come, go
-    // or change. Never empty: a screen with no word of its monitors is one monitor, the whole
-    // screen frame. Which one holds a point: monitor_frame_at (monitors.h).
+    // The frames of the monitors that show the screen (screen coordinates, logical pixels as
+    // ScreenFrame, the primary one first), as the windowing system reports them now; kept up to
+    // date as monitors come, go or change. Never empty: a screen with no word of its monitors is
+    // one monitor, the whole screen frame. Which one holds a point: monitor_frame_at
+    // (monitors.h).
     virtual std::vector<BRect> MonitorFrames() = 0;
-    // Copies the screen's pixels under `area` into `into` (B_RGB32 or B_RGBA32, alpha 255),
-    // without the cursor. The area's pixels are chosen by the kit's pixel rule (pixel_rules.h)
-    // and land from the bitmap's top-left on, as far as the bitmap reaches; pixels of the area
-    // that lie off the screen come out black; bitmap pixels beyond the area are left unchanged.
-    // B_BAD_VALUE for a null, invalid or unsupported bitmap or an invalid area.
+    // The desktop's scale, fixed while the display is open; 1x unless the display says.
+    virtual DeviceScale Scale() { return DeviceScale(); }
+    // Copies the screen's pixels under `area` (device pixels) into `into` (B_RGB32 or B_RGBA32,
+    // alpha 255), without the cursor. The area's pixels are chosen by the kit's pixel rule
+    // (pixel_rules.h) and land from the bitmap's top-left on, as far as the bitmap reaches; pixels
+    // of the area that lie off the screen come out black; bitmap pixels beyond the area are left
+    // unchanged. B_BAD_VALUE for a null, invalid or unsupported bitmap or an invalid area.
     [[nodiscard]] virtual status_t ReadScreen(BRect area, BBitmap* into) = 0;
 
     // A new hidden native window; null only when the display has failed.
@@ -202,6 +214,12 @@ public:
 
     // The pointer and keyboard now, in screen coordinates and the kit's masks.
     virtual BPoint PointerPosition() = 0;
+    // The pointer's device pixel; the default is PointerPosition()'s first device pixel.
+    virtual BPoint DevicePointerPosition() {
+        BPoint p = PointerPosition();
+        float pixels = float(Scale().pixels);
+        return BPoint(p.x * pixels, p.y * pixels);
+    }
     virtual uint32 PointerButtons() = 0;
     virtual uint32 Modifiers() = 0;
 

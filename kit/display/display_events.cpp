@@ -62,6 +62,18 @@ std::unique_ptr<BMessage> make_mouse_event(uint32 what, BPoint where, BPoint scr
                         {event_field::kModifiers, int32(modifiers)}});
 }
 
+void add_device_where(BMessage* event, BPoint deviceWhere, const DeviceScale& scale) {
+    if (event && scale.pixels != 1) event->AddPoint(event_field::kDeviceWhere, deviceWhere);
+}
+
+BPoint device_where_of(const BMessage& event, const DeviceScale& scale) {
+    BPoint device;
+    if (event.FindPoint(event_field::kDeviceWhere, &device) == B_OK) return device;
+    BPoint screen = event.GetPoint(event_field::kScreenWhere, BPoint());
+    float pixels = float(scale.pixels);
+    return BPoint(std::floor(screen.x + 0.5f) * pixels, std::floor(screen.y + 0.5f) * pixels);
+}
+
 std::unique_ptr<BMessage> make_mouse_down(BPoint where, BPoint screenWhere, uint32 buttons,
                                           uint32 modifiers, bigtime_t when, int32 clicks) {
     auto event = make_mouse_event(B_MOUSE_DOWN, where, screenWhere, buttons, modifiers, when);

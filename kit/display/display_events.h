@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "kit/graphics/device_scale.h"
 #include "kit/support/point.h"
 #include "kit/support/rect.h"
 #include "kit/support/support_defs.h"
@@ -24,6 +25,7 @@ inline constexpr char kWhere[] = "where";
 inline constexpr char kScreenWhere[] = "screen_where";
 inline constexpr char kButtons[] = "buttons";
 inline constexpr char kModifiers[] = "modifiers";
+inline constexpr char kDeviceWhere[] = "kit:device_where";
 inline constexpr char kWhen[] = "when";
 inline constexpr char kClicks[] = "clicks";
 inline constexpr char kByte[] = "byte";
@@ -46,6 +48,11 @@ std::unique_ptr<BMessage> make_mouse_event(uint32 what, BPoint where, BPoint scr
 // B_MOUSE_DOWN: as above, with the press's place in a multiple click (ClickCounter::Press).
 std::unique_ptr<BMessage> make_mouse_down(BPoint where, BPoint screenWhere, uint32 buttons,
                                           uint32 modifiers, bigtime_t when, int32 clicks);
+// Adds the pointer's device pixel to a pointer event, where the scale is not 1x (at 1x it is the
+// screen position itself, and the event carries no more than it always did).
+void add_device_where(BMessage* event, BPoint deviceWhere, const DeviceScale& scale);
+// The device pixel of a pointer event: its own field, else its screen position scaled.
+BPoint device_where_of(const BMessage& event, const DeviceScale& scale);
 // B_MOUSE_WHEEL_CHANGED: the wheel's steps, each -1, 0 or 1 a notch.
 std::unique_ptr<BMessage> make_wheel_event(float deltaX, float deltaY, bigtime_t when);
 // B_KEY_DOWN or B_KEY_UP (`what`): `bytes` the key's UTF-8 text (null counts as empty), `key`

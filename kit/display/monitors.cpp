@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "kit/graphics/pixel_rules.h"
+
 namespace kit {
 
 namespace {
@@ -29,6 +31,25 @@ BRect monitor_frame_at(const std::vector<BRect>& monitors, BPoint where, BRect f
         }
     }
     return nearest;
+}
+
+std::vector<BRect> logical_monitor_frames(const std::vector<BRect>& device, DeviceScale scale) {
+    if (scale.pixels == 1) return device;
+    std::vector<BRect> logical;
+    logical.reserve(device.size());
+    for (const BRect& monitor : device) {
+        if (!monitor.IsValid()) {
+            logical.push_back(monitor);
+            continue;
+        }
+        const clipping_rect d = pixel_rect(monitor);
+        // The first logical pixel that starts on the monitor, the last that ends on it.
+        clipping_rect inner = {scale.ToLogical(d.left + scale.pixels - 1),
+                               scale.ToLogical(d.top + scale.pixels - 1),
+                               scale.ToLogical(d.right + 1) - 1, scale.ToLogical(d.bottom + 1) - 1};
+        logical.push_back(rect_of(inner.IsValid() ? inner : scale.ToLogical(d)));
+    }
+    return logical;
 }
 
 }  // namespace kit

@@ -301,10 +301,21 @@ void Painter::SetClipping(const BRegion* region) {
     _UpdateClip();
 }
 
+void Painter::SetScale(DeviceScale scale) {
+    scale.pixels = std::clamp(scale.pixels, int32(1), DeviceScale::kMaxPixels);
+    if (!(scale.text > 0) || !std::isfinite(scale.text)) scale.text = 1.0f;
+    fScale = scale;
+    _UpdateClip();
+}
+
 void Painter::_UpdateClip() {
     clipping_rect target = {0, 0, fWidth - 1, fHeight - 1};
     if (!fBits) {
         fClip.MakeEmpty();
+    } else if (fHasUserClip && fScale.pixels != 1) {
+        fClip.MakeEmpty();
+        for (const clipping_rect& r : fUserClip.Rects()) fClip.Include(fScale.ToDevice(r));
+        fClip.IntersectWith(BRegion(target));
     } else if (fHasUserClip) {
         fClip = fUserClip;
         fClip.IntersectWith(BRegion(target));
@@ -315,7 +326,19 @@ void Painter::_UpdateClip() {
 
 // --- The span engine
 
+clipping_rect Painter::_ToDevice(clipping_rect logical) const { return fScale.ToDevice(logical); }
+
+clipping_rect Painter::_LogicalClipFrame() const { return fScale.ToLogical(fClip.FrameInt()); }
+
 void Painter::_FillSpan(int32 y, int32 x0, int32 x1, const pattern& p) {
+    if (fScale.pixels == 1) {
+        _FillDeviceSpan(y, x0, x1, p);
+        return;
+    }
+    _FillPixelRect({x0, y, x1, y}, p);
+}
+
+void Painter::_FillDeviceSpan(int32 y, int32 x0, int32 x1, const pattern& p) {
     Ink ink = {fMode, fHigh, fLow, fSourceAlpha, fAlphaFunction, fTargetHasAlpha};
     bool high = false;
     bool solid = is_solid(p, &high);
@@ -341,19 +364,21 @@ void Painter::_FillSpan(int32 y, int32 x0, int32 x1, const pattern& p) {
 
 void Painter::_FillSpans(const Span* spans, size_t count, const pattern& p) {
     for (size_t i = 0; i < count; i++) {
-        if (spans[i].y < 0 || spans[i].y >= fHeight) continue;
+        if (spans[i].y < 0 || int64(spans[i].y) * fScale.pixels >= fHeight) continue;
         _FillSpan(spans[i].y, spans[i].x0, spans[i].x1, p);
     }
 }
 
+// `rect` in logical pixels.
 void Painter::_FillPixelRect(clipping_rect rect, const pattern& p) {
     if (!fBits) return;
+    rect = _ToDevice(rect);
     rect.top = std::max(rect.top, 0);
     rect.bottom = std::min(rect.bottom, fHeight - 1);
     rect.left = std::max(rect.left, 0);
     rect.right = std::min(rect.right, fWidth - 1);
     if (!rect.IsValid()) return;
-    for (int32 y = rect.top; y <= rect.bottom; y++) _FillSpan(y, rect.left, rect.right, p);
+    for (int32 y = rect.top; y <= rect.bottom; y++) _FillDeviceSpan(y, rect.left, rect.right, p);
 }
 
 // --- Rectangles, lines, shapes
@@ -413,7 +438,7 @@ void Painter::StrokeLine(BPoint from, BPoint to, const pattern& p) {
 void Painter::_LineSpans(BPoint a, BPoint b, std::vector<Span>* spans) const {
     if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
         return;
-    clipping_rect frame = fClip.FrameInt();
+    clipping_rect frame = _LogicalClipFrame();
     if (!frame.IsValid()) return;
     int32 x0 = pixel_of(a.x), y0 = pixel_of(a.y), x1 = pixel_of(b.x), y1 = pixel_of(b.y);
     int32 lo, hi;
@@ -458,7 +483,7 @@ void Painter::_FillRoundShape(BRect rect, float xRadius, float yRadius, bool out
     rect.OffsetBy(fOrigin);
     clipping_rect r = pixel_rect(rect);
     if (!r.IsValid()) return;
-    clipping_rect frame = fClip.FrameInt();
+    clipping_rect frame = _LogicalClipFrame();
     if (!frame.IsValid() || r.top > frame.bottom || r.bottom < frame.top) return;
 
     double xr = std::clamp(double(xRadius), 0.0, (r.right - r.left) / 2.0);
@@ -544,7 +569,7 @@ void Painter::FillTriangle(BPoint a, BPoint b, BPoint c, const pattern& p) {
     }
     float minY = std::min({v[0].y, v[1].y, v[2].y});
     float maxY = std::max({v[0].y, v[1].y, v[2].y});
-    clipping_rect frame = fClip.FrameInt();
+    clipping_rect frame = _LogicalClipFrame();
     if (!frame.IsValid()) return;
     int32 firstRow = std::max(frame.top, int32(std::max(std::ceil(minY - 1e-4f), -1e9f)));
     int32 lastRow = std::min(frame.bottom, int32(std::min(std::floor(maxY + 1e-4f), 1e9f)));
@@ -613,7 +638,7 @@ void Painter::DrawBitmap(const BBitmap* bitmap, BRect source, BRect destination)
     double srcH = double(source.bottom) - source.top + 1;
     if (!std::isfinite(srcW) || !std::isfinite(srcH) || !(srcW > 0) || !(srcH > 0)) return;
     destination.OffsetBy(fOrigin);
-    clipping_rect dst = pixel_rect(destination);
+    clipping_rect dst = _ToDevice(pixel_rect(destination));
     clipping_rect frame = fClip.FrameInt();
     if (!dst.IsValid() || !frame.IsValid()) return;
     clipping_rect visible = {std::max(dst.left, frame.left), std::max(dst.top, frame.top),
@@ -676,12 +701,20 @@ void Painter::DrawBitmap(const BBitmap* bitmap, BRect source, BRect destination)
 float Painter::DrawString(const char* text, BPoint baseline, const BFont& font, int32 length) {
     if (!text) return 0;
     std::vector<PlacedGlyph> glyphs;
-    int64 advance = FontBook::Default().Layout(font, text, length, fBits ? &glyphs : nullptr);
+    // Scaled, the glyphs come from the font at its device size, and the advance answered is
+    // the logical font's.
+    const bool scaled = !fScale.IsIdentity();
+    BFont deviceFont(font);
+    if (scaled) deviceFont.SetSize(font.Size() * fScale.text);
+    int64 advance = FontBook::Default().Layout(deviceFont, text, length, fBits ? &glyphs : nullptr);
+    if (scaled) advance = FontBook::Default().Layout(font, text, length, nullptr);
     if (!fBits) return float(advance) / 64.0f;
 
     BPoint start = _ToTarget(baseline);
-    int32 penX = pixel_of(start.x);
-    int32 baseRow = pixel_of(start.y);
+    clipping_rect startPixel =
+        _ToDevice({pixel_of(start.x), pixel_of(start.y), pixel_of(start.x), pixel_of(start.y)});
+    int32 penX = startPixel.left;
+    int32 baseRow = startPixel.bottom;
     clipping_rect frame = fClip.FrameInt();
     if (!frame.IsValid()) return float(advance) / 64.0f;
 

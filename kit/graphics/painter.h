@@ -39,11 +39,20 @@
 // In the other modes a glyph pixel is drawn, as a solid pixel would be, when its coverage is at
 // least 128, so inverted text is crisp and exact.
 //
+// Scale: a painter whose target holds more device pixels than logical ones (SetScale) keeps
+// taking logical coordinates, origin and clipping alike, and draws each logical pixel of a
+// shape as a block of scale.pixels by scale.pixels device pixels, so lines and edges are as
+// crisp as at 1x and lie where they would. Bitmaps are scaled by the rule below onto the
+// destination's device pixels (nearest neighbour, no blur), and text is rendered by the font at
+// its size times scale.text in device pixels, standing on the last device row of its baseline's
+// logical row; the advance DrawString answers stays the logical one. At scale 1 nothing differs.
+//
 // A Painter is used by one thread at a time.
 #pragma once
 
 #include <vector>
 
+#include "kit/graphics/device_scale.h"
 #include "kit/graphics/font.h"
 #include "kit/graphics/graphics_defs.h"
 #include "kit/graphics/region.h"
@@ -73,8 +82,12 @@ public:
     bool SetTarget(void* bits, int32 bytesPerRow, int32 width, int32 height,
                    color_space space = B_RGB32);
     bool HasTarget() const { return fBits != nullptr; }
+    // In device pixels.
     int32 TargetWidth() const { return fWidth; }
     int32 TargetHeight() const { return fHeight; }
+    // The target's device pixels a logical pixel (see above); 1x when never set.
+    void SetScale(DeviceScale scale);
+    DeviceScale Scale() const { return fScale; }
 
     // --- State. A new painter draws black on white, B_OP_COPY, pen 1, the plain font,
     //     clipped to the whole target, origin (0, 0).
@@ -98,8 +111,8 @@ public:
     void SetFont(const BFont& font) { fFont = font; }
     const BFont& Font() const { return fFont; }
 
-    // In target pixels (not moved by the origin). Null: the whole target. The region is
-    // copied; it is always further limited to the target.
+    // In target pixels, logical ones (not moved by the origin). Null: the whole target. The region
+    // is copied; it is always further limited to the target.
     void SetClipping(const BRegion* region);
     // Drawing coordinates + origin = target coordinates.
     void SetOrigin(BPoint origin) { fOrigin = origin; }
@@ -152,7 +165,10 @@ public:
 
 private:
     using Span = painter_internal::Span;
+    // Logical pixels, drawn as device blocks.
     void _FillSpan(int32 y, int32 x0, int32 x1, const pattern& p);
+    // Device pixels.
+    void _FillDeviceSpan(int32 y, int32 x0, int32 x1, const pattern& p);
     void _FillSpans(const Span* spans, size_t count, const pattern& p);
     void _FillPixelRect(clipping_rect rect, const pattern& p);
     // The pixels of a line between two target points, with the pen, limited to the clipping
@@ -160,6 +176,9 @@ private:
     void _LineSpans(BPoint a, BPoint b, std::vector<Span>* spans) const;
     void _FillRoundShape(BRect rect, float xRadius, float yRadius, bool outline, const pattern& p);
     void _UpdateClip();
+    // The clipping frame in logical pixels (the device frame's logical pixels, any part counts).
+    clipping_rect _LogicalClipFrame() const;
+    clipping_rect _ToDevice(clipping_rect logical) const;
     BPoint _ToTarget(BPoint p) const { return p + fOrigin; }
 
     uint8* fBits = nullptr;
@@ -167,6 +186,7 @@ private:
     int32 fWidth = 0;
     int32 fHeight = 0;
     bool fTargetHasAlpha = false;
+    DeviceScale fScale;
 
     rgb_color fHigh = {0, 0, 0, 255};
     rgb_color fLow = {255, 255, 255, 255};
@@ -179,5 +199,5 @@ private:
 
     bool fHasUserClip = false;
     BRegion fUserClip;
-    BRegion fClip;  // fUserClip (or the whole target) limited to the target
+    BRegion fClip;  // fUserClip (or the whole target) in device pixels, limited to the target
 };

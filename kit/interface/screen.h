@@ -10,10 +10,12 @@
 
 #include <vector>
 
+#include "kit/graphics/device_scale.h"
 #include "kit/interface/interface_defs.h"
 #include "kit/support/rect.h"
 
 class BBitmap;
+class BMessage;
 
 class BScreen {
 public:
@@ -39,8 +41,30 @@ public:
     // (B_RGB32 or B_RGBA32), from its top-left on. The pixels are chosen by the kit's pixel rule,
     // so fractional edges are rounded and never undefined; pixels off the screen come out black;
     // bitmap pixels beyond the rectangle are left as they were. The cursor is never drawn in,
-    // whatever `drawCursor` says.
+    // whatever `drawCursor` says. On a scaled screen each logical pixel reads as its first
+    // (top-left) device pixel; tools that need every device pixel read with ReadDeviceBitmap.
     status_t ReadBitmap(BBitmap* bitmap, bool drawCursor = false, BRect* bounds = nullptr);
+
+    // --- Device pixels. The kit's coordinates are logical pixels; on a screen with a desktop
+    // scale (a 4K screen at 2x) each is Scale().pixels x Scale().pixels device pixels, and a tool
+    // that shows or picks the screen's own pixels works in these.
+
+    // The desktop's scale (device_scale.h); 1x for an invalid screen.
+    DeviceScale Scale() const;
+    // The screen in device pixels: (0, 0, device width - 1, device height - 1).
+    BRect DeviceFrame() const;
+    // MonitorFrame(where) in device pixels: the device pixels of that monitor's logical frame,
+    // where a tool's read of the monitor under `where` (logical) stays. Invalid for an invalid
+    // screen.
+    BRect MonitorDeviceFrame(BPoint where) const;
+    // As ReadBitmap, with `deviceBounds` in device pixels.
+    status_t ReadDeviceBitmap(BBitmap* bitmap, BRect deviceBounds);
+    // The device pixel of the pointer at `screenWhere` (a logical position a view's pointer
+    // hook was handed; on a scaled screen several device pixels lie in that logical one): the
+    // one `event` (the message being handled, Window()->CurrentMessage(), when it is a pointer
+    // event) carries, else the one the pointer is on now, as long as either lies in that
+    // logical pixel; otherwise the logical pixel's first (top-left) device pixel.
+    static BPoint DeviceWhere(const BMessage* event, BPoint screenWhere);
 
 private:
     bool fValid;

@@ -118,6 +118,7 @@ void BWindow::_Init(BRect frame, const char* title, window_look look, window_fee
     _ApplySizeLimits();
 
     fPainter = std::make_unique<Painter>();
+    fScale = kit::Display::Get().Scale();
     _ResizeBackBuffer();
     if (kind == kit::NativeWindowKind::kNormal) BApplication::_AddQuitCandidate(this);
 }

@@ -246,7 +246,8 @@ private:
     BRect fPreZoomFrame;
     float fMinWidth = 0, fMaxWidth = 32767, fMinHeight = 0, fMaxHeight = 32767;
 
-    std::unique_ptr<BBitmap> fBackBuffer;  // only while shown
+    std::unique_ptr<BBitmap> fBackBuffer;  // the frame's device pixels, only while shown
+    DeviceScale fScale;                    // the display's, fixed at construction
     std::unique_ptr<Painter> fPainter;
     BRegion fDirty;        // window coordinates, to be drawn
     BRegion fUnpresented;  // drawn but not yet handed to the display

@@ -64,10 +64,12 @@ void BWindow::_ResizeBackBuffer() {
         _ReleaseBackBuffer();
         return;
     }
-    int32 width = int32(fFrame.Width()) + 1;
-    int32 height = int32(fFrame.Height()) + 1;
+    // Device pixels: at 2x a frame of 10 by 10 logical pixels has a back buffer of 20 by 20.
+    int32 width = (int32(fFrame.Width()) + 1) * fScale.pixels;
+    int32 height = (int32(fFrame.Height()) + 1) * fScale.pixels;
     if (fBackBuffer && fBackBuffer->Width() == width && fBackBuffer->Height() == height) return;
-    auto buffer = std::make_unique<BBitmap>(Bounds(), B_RGB32);
+    auto buffer = std::make_unique<BBitmap>(
+        fScale.pixels == 1 ? Bounds() : BRect(0, 0, float(width - 1), float(height - 1)), B_RGB32);
     if (!buffer->IsValid()) return;
     // Keep what was drawn, for views that draw over their old pixels.
     if (fBackBuffer) {
@@ -82,6 +84,7 @@ void BWindow::_ResizeBackBuffer() {
     }
     fBackBuffer = std::move(buffer);
     fPainter->SetTarget(fBackBuffer.get());
+    fPainter->SetScale(fScale);
 }
 
 void BWindow::_ReleaseBackBuffer() {

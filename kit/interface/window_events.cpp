@@ -199,7 +199,9 @@ void BWindow::_HandleMouseMoved(BMessage* message) {
 // so that the views act on where the pointer is now. So a view that moves its window at every
 // pointer move does not handle each move twice. Otherwise the window posts it: a move made while
 // it handles a pointer event takes the pointer from that event, the latest the display reported,
-// unless a later one is already queued.
+// unless a later one is already queued. That test and the post are one step of the queue: a move
+// the display queues in between is newer, and is neither replaced by the older one nor followed
+// by it.
 void BWindow::_PostFreshPointer() {
     if (_PointerViews().empty()) return;
     const bool ownThread = _OnOwnThread();
@@ -208,11 +210,13 @@ void BWindow::_PostFreshPointer() {
         return;
     }
     const BMessage* handled = ownThread ? CurrentMessage() : nullptr;
-    if (handled && handled->what == B_MOUSE_MOVED && handled->HasPoint(field::kScreenWhere) &&
-        _HasQueued(B_MOUSE_MOVED, this))
-        return;
+    const bool fromHandled =
+        handled && handled->what == B_MOUSE_MOVED && handled->HasPoint(field::kScreenWhere);
+    if (fromHandled && _HasQueued(B_MOUSE_MOVED, this)) return;
     BMessage moved = _FreshPointerEvent(handled);
-    if (fCoalesceMoves.load(std::memory_order_acquire))
+    if (fromHandled)
+        (void)_PostUnlessQueued(&moved, this);
+    else if (fCoalesceMoves.load(std::memory_order_acquire))
         (void)PostCoalesced(&moved, this);
     else
         (void)BMessenger(this, this).SendMessage(&moved, static_cast<BHandler*>(nullptr), 0);
@@ -236,20 +240,24 @@ void BWindow::_HandleFreshPointerFirst(const BMessage* message, BHandler* handle
 }
 
 BMessage BWindow::_FreshPointerEvent(const BMessage* handled) const {
-    BPoint screen;
+    BPoint screen, device;
     uint32 buttons, modifiers;
     if (handled && handled->what == B_MOUSE_MOVED &&
         handled->FindPoint(field::kScreenWhere, &screen) == B_OK) {
         buttons = uint32(handled->GetInt32(field::kButtons, 0));
         modifiers = uint32(handled->GetInt32(field::kModifiers, 0));
+        device = kit::device_where_of(*handled, fScale);
     } else {
         kit::Display& display = kit::Display::Get();
         screen = display.PointerPosition();
+        device = fScale.pixels != 1 ? display.DevicePointerPosition() : screen;
         buttons = display.PointerButtons();
         modifiers = display.Modifiers();
     }
-    return std::move(*kit::make_mouse_event(B_MOUSE_MOVED, screen - fFrame.LeftTop(), screen,
-                                            buttons, modifiers, system_time()));
+    auto moved = kit::make_mouse_event(B_MOUSE_MOVED, screen - fFrame.LeftTop(), screen, buttons,
+                                       modifiers, system_time());
+    kit::add_device_where(moved.get(), device, fScale);
+    return std::move(*moved);
 }
 
 // --- Keys and focus

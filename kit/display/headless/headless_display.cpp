@@ -25,10 +25,14 @@ BPoint whole(BPoint p) { return BPoint(std::floor(p.x + 0.5f), std::floor(p.y + 
 
 HeadlessDisplay::HeadlessDisplay(const HeadlessOptions& options)
     : fOptions(options),
-      fWidth(std::clamp(options.width, int32(1), kMaxBitmapSide)),
-      fHeight(std::clamp(options.height, int32(1), kMaxBitmapSide)),
+      fScale{std::clamp(options.scale.pixels, int32(1), DeviceScale::kMaxPixels),
+             options.scale.text > 0 && options.scale.text < 100 ? options.scale.text : 1.0f},
+      fWidth(std::clamp(options.width, int32(1), kMaxBitmapSide / fScale.pixels)),
+      fHeight(std::clamp(options.height, int32(1), kMaxBitmapSide / fScale.pixels)),
+      fDeviceWidth(fWidth * fScale.pixels),
+      fDeviceHeight(fHeight * fScale.pixels),
       fDesktopColor(options.desktopColor),
-      fDesktop(size_t(fWidth) * size_t(fHeight), pixel_word(options.desktopColor)),
+      fDesktop(size_t(fDeviceWidth) * size_t(fDeviceHeight), pixel_word(options.desktopColor)),
       fTrayAvailable(options.trayAvailable) {
     fClipboard = _NewClipboard();
     fThread = std::thread([this] { _EventLoop(); });
@@ -120,16 +124,21 @@ void HeadlessDisplay::SetMonitors(const std::vector<BRect>& monitors) {
         width = std::max(width, int32(std::ceil(monitor.right)) + 1);
         height = std::max(height, int32(std::ceil(monitor.bottom)) + 1);
     }
-    width = std::clamp(width, int32(1), kMaxBitmapSide);
-    height = std::clamp(height, int32(1), kMaxBitmapSide);
+    // Logical pixels, as the monitors are; the desktop holds their device pixels.
+    width = std::clamp(width, int32(1), kMaxBitmapSide / fScale.pixels);
+    height = std::clamp(height, int32(1), kMaxBitmapSide / fScale.pixels);
     _Queue([this, valid = std::move(valid), width, height] {
         fMonitors = valid;
         if (width == fWidth && height == fHeight) return;
         fWidth = width;
         fHeight = height;
-        fDesktop.assign(size_t(fWidth) * size_t(fHeight), pixel_word(fDesktopColor));
-        fPointer.x = std::min(fPointer.x, float(fWidth - 1));
-        fPointer.y = std::min(fPointer.y, float(fHeight - 1));
+        fDeviceWidth = fWidth * fScale.pixels;
+        fDeviceHeight = fHeight * fScale.pixels;
+        fDesktop.assign(size_t(fDeviceWidth) * size_t(fDeviceHeight), pixel_word(fDesktopColor));
+        fDevicePointer.x = std::min(fDevicePointer.x, float(fDeviceWidth - 1));
+        fDevicePointer.y = std::min(fDevicePointer.y, float(fDeviceHeight - 1));
+        fPointer = BPoint(float(fScale.ToLogical(int32(fDevicePointer.x))),
+                          float(fScale.ToLogical(int32(fDevicePointer.y))));
         _LayOutTray();
     });
 }
@@ -137,6 +146,11 @@ void HeadlessDisplay::SetMonitors(const std::vector<BRect>& monitors) {
 BPoint HeadlessDisplay::PointerPosition() {
     std::lock_guard<std::mutex> lock(fLock);
     return fPointer;
+}
+
+BPoint HeadlessDisplay::DevicePointerPosition() {
+    std::lock_guard<std::mutex> lock(fLock);
+    return fDevicePointer;
 }
 
 uint32 HeadlessDisplay::PointerButtons() {
@@ -169,12 +183,12 @@ void HeadlessDisplay::SetDesktop(const BBitmap& image) {
     std::lock_guard<std::mutex> lock(fLock);
     std::fill(fDesktop.begin(), fDesktop.end(), pixel_word(fDesktopColor));
     if (image.ColorSpace() != B_RGB32 && image.ColorSpace() != B_RGBA32) return;
-    int32 w = std::min(image.Width(), fWidth);
-    int32 h = std::min(image.Height(), fHeight);
+    int32 w = std::min(image.Width(), fDeviceWidth);
+    int32 h = std::min(image.Height(), fDeviceHeight);
     const uint8* bits = static_cast<const uint8*>(image.Bits());
     for (int32 y = 0; y < h; y++) {
         const uint32* row = reinterpret_cast<const uint32*>(bits + size_t(y) * image.BytesPerRow());
-        uint32* out = &fDesktop[size_t(y) * fWidth];
+        uint32* out = &fDesktop[size_t(y) * fDeviceWidth];
         for (int32 x = 0; x < w; x++) out[x] = row[x] | 0xff000000u;
     }
 }
@@ -184,6 +198,7 @@ void HeadlessDisplay::Reset() {
     {
         std::lock_guard<std::mutex> lock(fLock);
         fPointer = BPoint(0, 0);
+        fDevicePointer = BPoint(0, 0);
         fButtons = 0;
         fModifiers = 0;
         fGrab = nullptr;
@@ -257,7 +272,7 @@ void HeadlessDisplay::_SetFrame(WindowState* window, BRect frame) {
     if (old.LeftTop() != frame.LeftTop())
         _Post(window, make_moved_event(frame.LeftTop(), system_time()).release());
     if (old.Width() != frame.Width() || old.Height() != frame.Height()) {
-        window->ResizePixels();
+        window->ResizePixels(fScale.pixels);
         _Post(window, make_resized_event(frame.Width(), frame.Height(), system_time()).release());
     }
 }
@@ -304,10 +319,14 @@ void HeadlessDisplay::SetTrayAvailable(bool available) {
 
 // --- Virtual input
 
+BMessage* HeadlessDisplay::_WithDevice(std::unique_ptr<BMessage> event) const {
+    add_device_where(event.get(), fDevicePointer, fScale);
+    return event.release();
+}
+
 BMessage* HeadlessDisplay::_PointerEvent(uint32 what, const WindowState* window) const {
-    return make_mouse_event(what, fPointer - window->frame.LeftTop(), fPointer, fButtons,
-                            fModifiers, system_time())
-        .release();
+    return _WithDevice(make_mouse_event(what, fPointer - window->frame.LeftTop(), fPointer,
+                                        fButtons, fModifiers, system_time()));
 }
 
 void HeadlessDisplay::_PointerMoved() {
@@ -320,15 +339,27 @@ void HeadlessDisplay::_PointerMoved() {
     }
 }
 
+void HeadlessDisplay::_SetPointer(BPoint device) {
+    device.x = std::clamp(device.x, 0.0f, float(fDeviceWidth - 1));
+    device.y = std::clamp(device.y, 0.0f, float(fDeviceHeight - 1));
+    if (device == fDevicePointer) return;
+    fDevicePointer = device;
+    fPointer =
+        BPoint(float(fScale.ToLogical(int32(device.x))), float(fScale.ToLogical(int32(device.y))));
+    _PointerMoved();
+}
+
 void HeadlessDisplay::MovePointer(BPoint where) {
     _Queue([this, where] {
         BPoint p = whole(where);
         p.x = std::clamp(p.x, 0.0f, float(fWidth - 1));
         p.y = std::clamp(p.y, 0.0f, float(fHeight - 1));
-        if (p == fPointer) return;
-        fPointer = p;
-        _PointerMoved();
+        _SetPointer(BPoint(p.x * float(fScale.pixels), p.y * float(fScale.pixels)));
     });
+}
+
+void HeadlessDisplay::MovePointerDevice(BPoint deviceWhere) {
+    _Queue([this, deviceWhere] { _SetPointer(whole(deviceWhere)); });
 }
 
 void HeadlessDisplay::_Press(uint32 buttons) {
@@ -353,9 +384,8 @@ void HeadlessDisplay::_Press(uint32 buttons) {
     const bigtime_t now = system_time();
     const int32 clicks = fClicks.Press(now, fPointer, pressed);
     if (target) {
-        _Post(target, make_mouse_down(fPointer - target->frame.LeftTop(), fPointer, fButtons,
-                                      fModifiers, now, clicks)
-                          .release());
+        _Post(target, _WithDevice(make_mouse_down(fPointer - target->frame.LeftTop(), fPointer,
+                                                  fButtons, fModifiers, now, clicks)));
     }
 }
 

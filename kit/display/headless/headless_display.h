@@ -21,6 +21,11 @@
 // or shrinks to the rectangle from (0, 0) that holds them all, as an X screen does.
 //
 // The clipboard is a message in memory, shared by every BClipboard of the process.
+//
+// Scale: with a scale in the options the screen is width x height logical pixels of
+// scale.pixels x scale.pixels device pixels each; the desktop image, the composited screen, the
+// screen reads and the windows' pixels are device pixels. MovePointerDevice puts the pointer on
+// one device pixel, which pointer events then carry ("kit:device_where").
 #pragma once
 
 #include <condition_variable>
@@ -46,6 +51,7 @@ struct HeadlessOptions {
     int32 height = 1024;
     rgb_color desktopColor = {0x33, 0x66, 0x99, 0xff};
     bool trayAvailable = true;
+    DeviceScale scale;  // 1x unless a test asks
 };
 
 class HeadlessDisplay final : public Display {
@@ -62,6 +68,8 @@ public:
     const char* Name() const override { return "headless"; }
     BRect ScreenFrame() override;
     std::vector<BRect> MonitorFrames() override;
+    DeviceScale Scale() override { return fScale; }
+    BPoint DevicePointerPosition() override;
     [[nodiscard]] status_t ReadScreen(BRect area, BBitmap* into) override;
     std::unique_ptr<NativeWindow> CreateWindow(const NativeWindowParams& params) override;
     BPoint PointerPosition() override;
@@ -72,8 +80,10 @@ public:
 
     // --- Control surface: input (queued, carried out on the event thread in order)
 
-    // Whole pixels; the position is kept on the screen.
+    // Whole pixels; the position is kept on the screen. MovePointer puts the pointer on the
+    // logical pixel's first (top-left) device pixel.
     void MovePointer(BPoint where);
+    void MovePointerDevice(BPoint deviceWhere);
     // Adds / removes buttons (B_PRIMARY_MOUSE_BUTTON...) to / from those held.
     void PressButtons(uint32 buttons);
     void ReleaseButtons(uint32 buttons);
@@ -98,8 +108,8 @@ public:
 
     // --- Control surface: the screen
 
-    // The desktop becomes `image` from the screen's top-left (B_RGB32 or B_RGBA32; the rest is
-    // the desktop colour), or the plain colour.
+    // The desktop becomes `image` (device pixels) from the screen's top-left (B_RGB32 or B_RGBA32;
+    // the rest is the desktop colour), or the plain colour.
     void SetDesktop(const BBitmap& image);
     void SetDesktopColor(rgb_color color);
     BRect TrayFrame() const;
@@ -109,7 +119,7 @@ public:
     // pointer is kept on it and the tray at its top-right. An empty list brings back the
     // options' screen as one monitor.
     void SetMonitors(const std::vector<BRect>& monitors);
-    // The composited screen as a B_RGB32 bitmap.
+    // The composited screen as a B_RGB32 bitmap, in device pixels.
     std::unique_ptr<BBitmap> Screenshot();
     [[nodiscard]] status_t SaveScreenshot(const char* path);
 
@@ -135,7 +145,7 @@ public:
     // The title of the active window, empty when none is active.
     BString ActiveWindowTitle();
     // A copy of the pixels the window of that title last presented (B_RGB32, as large as its
-    // frame); null when there is no such window.
+    // frame in device pixels); null when there is no such window.
     std::unique_ptr<BBitmap> WindowPixels(const char* title);
 
     // Puts the pointer at (0, 0) with no button or modifier down, the screen, its one monitor,
@@ -169,6 +179,8 @@ private:
     void _SetFrame(WindowState* window, BRect frame);
     BMessage* _PointerEvent(uint32 what, const WindowState* window) const;
     void _PointerMoved();
+    void _SetPointer(BPoint device);
+    BMessage* _WithDevice(std::unique_ptr<BMessage> event) const;
     void _Press(uint32 buttons);
     void _Release(uint32 buttons);
     void _Key(uint32 what, const BString& bytes, int32 key);
@@ -178,6 +190,7 @@ private:
     void _ClearClipboard();
 
     const HeadlessOptions fOptions;
+    const DeviceScale fScale;
 
     mutable std::mutex fLock;
     std::condition_variable fWake;
@@ -189,9 +202,11 @@ private:
 
     int32 fWidth;
     int32 fHeight;
+    int32 fDeviceWidth;  // fWidth * fScale.pixels
+    int32 fDeviceHeight;
     rgb_color fDesktopColor;
-    std::vector<uint32> fDesktop;  // fWidth * fHeight pixels, B_RGB32 words
-    std::vector<BRect> fMonitors;  // empty: one monitor, the whole screen
+    std::vector<uint32> fDesktop;  // fDeviceWidth * fDeviceHeight pixels, B_RGB32 words
+    std::vector<BRect> fMonitors;  // empty: one monitor, the whole screen (logical)
     std::vector<std::unique_ptr<WindowState>> fWindows;
     uint64 fStackCounter = 0;
     WindowState* fActive = nullptr;
@@ -199,7 +214,8 @@ private:
     bool fTrayAvailable;
     std::vector<WindowState*> fDocked;  // in tray order
 
-    BPoint fPointer;
+    BPoint fPointer;        // logical
+    BPoint fDevicePointer;  // the device pixel in fPointer
     uint32 fButtons = 0;
     uint32 fModifiers = 0;
     ClickCounter fClicks;  // presses compared by the buttons they press

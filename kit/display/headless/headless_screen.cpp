@@ -30,7 +30,7 @@ clipping_rect intersect(clipping_rect a, clipping_rect b) {
 // Fills `out` (area.Width() x area.Height() words, rows `outStride` words apart) with the
 // screen's pixels under `area`; pixels off the screen are black.
 void HeadlessDisplay::_Composite(clipping_rect area, uint32* out, int32 outStride) const {
-    const clipping_rect screen = {0, 0, fWidth - 1, fHeight - 1};
+    const clipping_rect screen = {0, 0, fDeviceWidth - 1, fDeviceHeight - 1};
     for (int32 y = area.top; y <= area.bottom; y++) {
         uint32* row = out + size_t(y - area.top) * outStride;
         std::fill(row, row + area.Width(), kBlack);
@@ -45,10 +45,10 @@ void HeadlessDisplay::_Composite(clipping_rect area, uint32* out, int32 outStrid
             std::memcpy(to, from, sizeof(uint32) * size_t(r.Width()));
         }
     };
-    blit(screen, fDesktop.data(), fWidth, 0, 0);
+    blit(screen, fDesktop.data(), fDeviceWidth, 0, 0);
     for (const WindowState* window : _StackingOrder()) {
         if (!_IsVisible(window)) continue;
-        clipping_rect frame = pixel_rect(window->frame);
+        clipping_rect frame = fScale.ToDevice(pixel_rect(window->frame));
         frame.right = frame.left + window->pixelWidth - 1;
         frame.bottom = frame.top + window->pixelHeight - 1;
         blit(frame, window->pixels.data(), window->pixelWidth, frame.left, frame.top);
@@ -78,7 +78,7 @@ status_t HeadlessDisplay::ReadScreen(BRect area, BBitmap* into) {
 }
 
 std::unique_ptr<BBitmap> HeadlessDisplay::Screenshot() {
-    BRect frame = ScreenFrame();
+    BRect frame(0, 0, float(fDeviceWidth - 1), float(fDeviceHeight - 1));
     auto shot = std::make_unique<BBitmap>(frame, B_RGB32);
     if (!shot->IsValid() || ReadScreen(frame, shot.get()) != B_OK) return nullptr;
     return shot;

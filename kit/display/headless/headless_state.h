@@ -26,7 +26,8 @@ struct HeadlessDisplay::WindowState {
     bool wantsPointer = false;
     uint64 stackStamp = 0;
 
-    // The presented pixels, as large as the frame (B_RGB32 words, row after row).
+    // The presented pixels, as large as the frame in device pixels (B_RGB32 words, row after
+    // row).
     std::vector<uint32> pixels;
     int32 pixelWidth = 0;
     int32 pixelHeight = 0;
@@ -48,7 +49,8 @@ struct HeadlessDisplay::WindowState {
                 return 0;
         }
     }
-    void ResizePixels();
+    // `scale`: the display's device pixels a logical pixel.
+    void ResizePixels(int32 scale);
 };
 
 }  // namespace kit

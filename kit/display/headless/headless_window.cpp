@@ -25,9 +25,9 @@ BRect whole_frame(BRect frame) {
 
 }  // namespace
 
-void HeadlessDisplay::WindowState::ResizePixels() {
-    int32 w = int32(frame.Width()) + 1;
-    int32 h = int32(frame.Height()) + 1;
+void HeadlessDisplay::WindowState::ResizePixels(int32 scale) {
+    int32 w = (int32(frame.Width()) + 1) * scale;
+    int32 h = (int32(frame.Height()) + 1) * scale;
     if (w == pixelWidth && h == pixelHeight) return;
     std::vector<uint32> resized(size_t(w) * size_t(h), kBlack);
     for (int32 y = 0; y < std::min(h, pixelHeight); y++) {
@@ -172,7 +172,7 @@ std::unique_ptr<NativeWindow> HeadlessDisplay::CreateWindow(const NativeWindowPa
     state->kind = params.kind;
     state->port = params.port;
     state->frame = whole_frame(params.frame);
-    state->ResizePixels();
+    state->ResizePixels(fScale.pixels);
     state->stackStamp = ++fStackCounter;
     WindowState* raw = state.get();
     fWindows.push_back(std::move(state));
@@ -181,7 +181,7 @@ std::unique_ptr<NativeWindow> HeadlessDisplay::CreateWindow(const NativeWindowPa
 
 void HeadlessDisplay::_Present(WindowState* window, const BBitmap& buffer, BRect area) {
     if (buffer.ColorSpace() != B_RGB32 && buffer.ColorSpace() != B_RGBA32) return;
-    clipping_rect r = pixel_rect(area);
+    clipping_rect r = fScale.ToDevice(pixel_rect(area));
     r.left = std::max(r.left, 0);
     r.top = std::max(r.top, 0);
     r.right = std::min({r.right, window->pixelWidth - 1, buffer.Width() - 1});

@@ -14,7 +14,10 @@
 
 #include "kit/app/clipboard_backend.h"
 #include "kit/app/message.h"
+#include "kit/display/monitors.h"
+#include "kit/display/scaled_window.h"
 #include "kit/display/x11/x11_clipboard.h"
+#include "kit/display/x11/x11_desktop_scale.h"
 #include "kit/display/x11/x11_window.h"
 #include "kit/display/x11/x11_xkb.h"
 #include "kit/graphics/interface_defs.h"
@@ -137,7 +140,8 @@ X11Display::X11Display(std::unique_ptr<X11Connection> connection,
       fOwnRoundTrips(std::move(roundTrips)),
       fRoundTrips(fOwnRoundTrips ? fOwnRoundTrips.get() : fConnection.get()),
       fReader(*fRoundTrips),
-      fMonitors(*fConnection) {}
+      fMonitors(*fConnection),
+      fScale(read_desktop_scale(*fConnection)) {}
 
 bool X11Display::_Start(std::string* whyNot) {
     xcb_connection_t* c = fConnection->Raw();
@@ -277,19 +281,36 @@ uint32_t X11Display::KeysymOf(uint8_t keycode, uint16_t state) {
 // --- Display
 
 BRect X11Display::ScreenFrame() {
-    return BRect(0, 0, float(fConnection->Width() - 1), float(fConnection->Height() - 1));
+    return BRect(0, 0, float(fConnection->Width() / fScale.pixels - 1),
+                 float(fConnection->Height() / fScale.pixels - 1));
+}
+
+// RandR's monitors are the server's device pixels; the kit's frames are logical.
+std::vector<BRect> X11Display::MonitorFrames() {
+    return logical_monitor_frames(fMonitors.Frames(), fScale);
 }
 
 status_t X11Display::ReadScreen(BRect area, BBitmap* into) { return fReader.Read(area, into); }
 
 std::unique_ptr<NativeWindow> X11Display::CreateWindow(const NativeWindowParams& params) {
     if (Lost()) return nullptr;
-    auto window = std::make_unique<X11Window>(*this, params);
-    if (!window->IsValid()) return nullptr;
-    return window;
+    auto make = [this](const NativeWindowParams& device) -> std::unique_ptr<NativeWindow> {
+        auto window = std::make_unique<X11Window>(*this, device);
+        if (!window->IsValid()) return nullptr;
+        return window;
+    };
+    if (fScale.pixels == 1) return make(params);
+    return ScaledWindow::Create(params, fScale, make);
 }
 
 BPoint X11Display::PointerPosition() {
+    BPoint device = DevicePointerPosition();
+    if (fScale.pixels == 1) return device;
+    return BPoint(float(fScale.ToLogical(int32(device.x))),
+                  float(fScale.ToLogical(int32(device.y))));
+}
+
+BPoint X11Display::DevicePointerPosition() {
     xcb_connection_t* c = fRoundTrips->Raw();
     Reply<xcb_query_pointer_reply_t> reply(
         xcb_query_pointer_reply(c, xcb_query_pointer(c, fConnection->Root()), nullptr));

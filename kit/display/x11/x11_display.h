@@ -56,10 +56,12 @@ public:
 
     const char* Name() const override { return "x11"; }
     BRect ScreenFrame() override;
-    std::vector<BRect> MonitorFrames() override { return fMonitors.Frames(); }
+    std::vector<BRect> MonitorFrames() override;
+    DeviceScale Scale() override { return fScale; }
     [[nodiscard]] status_t ReadScreen(BRect area, BBitmap* into) override;
     std::unique_ptr<NativeWindow> CreateWindow(const NativeWindowParams& params) override;
     BPoint PointerPosition() override;
+    BPoint DevicePointerPosition() override;
     uint32 PointerButtons() override;
     uint32 Modifiers() override;
     bool IsTrayAvailable() override;
@@ -137,6 +139,9 @@ private:
     X11Connection* fRoundTrips;
     ScreenReader fReader;
     X11Monitors fMonitors;  // refreshed by the event thread
+    // The desktop's scale (x11_desktop_scale.h); the server's pixels are device pixels, and the
+    // windows are made in them behind a ScaledWindow.
+    DeviceScale fScale;
     std::unique_ptr<X11Clipboard> fClipboard;
     xcb_window_t fHelper = 0;
     uint32_t fDamage = 0;           // DAMAGE on the root window, for the screen reader

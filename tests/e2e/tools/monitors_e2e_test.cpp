@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/e2e/x11/x11_e2e.h"
@@ -86,6 +87,26 @@ TEST_F(MonitorsE2E, NearTheRightMonitorsCornerTheToolsStandOnIt) {
     ASSERT_TRUE(host->Send("wake eye"));
     ASSERT_TRUE(session->MovePointer(2540, 780));
     EXPECT_TRUE(ShownAt(*session, "Eyedropper", 2540 - 117, 780 - 57));
+}
+
+// At Xft.dpi 192 the same screen is 1280 by 512 logical pixels, RandR's monitors (device pixels)
+// the logical (0, 0)-(639, 511) and (640, 0)-(1279, 399): near the right monitor's corner, at
+// logical (1270, 390), each tool flips as it does at 1x on that monitor's logical frame, and the
+// server shows it at twice those coordinates.
+TEST_F(MonitorsE2E, At2xTheToolsStandOnTheRightMonitorsLogicalFrame) {
+    E2E_START_TWO_MONITORS(session);
+    const std::string resources = session->home() + "/Xresources";
+    std::ofstream(resources) << "Xft.dpi:\t192\n";
+    ASSERT_EQ(session->Run({"xrdb", "-merge", resources}).status, 0);
+    ASSERT_TRUE(StartHost(*session));
+    ASSERT_TRUE(host->Send("level 5"));
+    ASSERT_TRUE(host->Send("wake mag"));
+    ASSERT_TRUE(session->MovePointer(2540, 780));
+    EXPECT_TRUE(ShownAt(*session, "Magnifier", 2 * (1270 - 120), 2 * (390 - 120)));
+    ASSERT_TRUE(host->Send("sleep mag"));
+    ASSERT_TRUE(host->Send("wake eye"));
+    ASSERT_TRUE(session->MovePointer(2540, 780));
+    EXPECT_TRUE(ShownAt(*session, "Eyedropper", 2 * (1270 - 117), 2 * (390 - 57)));
 }
 
 // The settings window, made while the pointer was on the left monitor, opens centred on the

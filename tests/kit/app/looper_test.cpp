@@ -258,6 +258,42 @@ TEST(LooperTest, PostCoalescedReplacesTheWaitingMessageInItsPlace) {
     looper->Quit();
 }
 
+class UnlessQueuedLooper : public RecordingLooper {
+public:
+    using BLooper::_PostUnlessQueued;
+    using RecordingLooper::RecordingLooper;
+};
+
+// A message posted unless one of its kind waits is dropped while one waits, in the same step as
+// the test: the waiting one keeps its place and its content, as it does when it was newer.
+TEST(LooperTest, PostUnlessQueuedKeepsTheWaitingMessage) {
+    Journal journal;
+    auto* looper = new UnlessQueuedLooper(journal);
+    RecordingHandler handler(journal);
+    looper->AddHandler(&handler);
+    looper->Run();
+
+    ASSERT_TRUE(looper->Lock());
+    BMessage work0 = numbered(kWork, 0), move1 = numbered(kMove, 1), move2 = numbered(kMove, 2);
+    BMessage work3 = numbered(kWork, 3), move4 = numbered(kMove, 4);
+    ASSERT_EQ(looper->PostMessage(&work0), B_OK);
+    ASSERT_EQ(looper->_PostUnlessQueued(&move1, nullptr), B_OK);  // none waits: queued
+    ASSERT_EQ(looper->_PostUnlessQueued(&move2, nullptr), B_OK);  // 1 waits: dropped
+    ASSERT_EQ(looper->PostMessage(&work3), B_OK);
+    ASSERT_EQ(looper->_PostUnlessQueued(&move4, &handler), B_OK);  // another target: queued
+    looper->Unlock();
+
+    ASSERT_TRUE(journal.WaitForCount(4));
+    ASSERT_TRUE(looper->_WaitUntilIdle(kTimeout));
+    std::vector<int32> values;
+    for (const Received& entry : journal.Entries()) values.push_back(entry.value);
+    EXPECT_EQ(values, (std::vector<int32>{0, 1, 3, 4}));
+
+    ASSERT_TRUE(looper->Lock());
+    looper->RemoveHandler(&handler);
+    looper->Quit();
+}
+
 class DrainCounter : public BLooper {
 public:
     explicit DrainCounter(Journal& journal) : fJournal(journal) {}

@@ -49,6 +49,34 @@ TEST(MonitorFrameAt, ThePointsMonitorOrTheNearest) {
     }
 }
 
+// RandR's device frames as the kit's logical ones: each monitor's whole logical pixels, so that
+// a tool kept on one stays on that monitor's device pixels.
+TEST(LogicalMonitorFrames, TheWholeLogicalPixelsOfEachMonitor) {
+    struct Case {
+        int32 pixels;
+        BRect device;
+        BRect logical;
+    };
+    const Case cases[] = {
+        {1, BRect(1280, 0, 2559, 799), BRect(1280, 0, 2559, 799)},
+        {2, BRect(0, 0, 2559, 2047), BRect(0, 0, 1279, 1023)},
+        {2, BRect(2560, 0, 5119, 1599), BRect(1280, 0, 2559, 799)},
+        {2, BRect(1, 3, 100, 101), BRect(1, 2, 49, 50)},      // odd edges: the pixels inside
+        {3, BRect(0, 0, 1279, 1023), BRect(0, 0, 425, 340)},  // as the screen rounds down
+        {3, BRect(1280, 0, 2559, 1023), BRect(427, 0, 852, 340)},
+        {4, BRect(5, 5, 6, 6), BRect(1, 1, 1, 1)},  // no whole pixel: the one it meets
+        {2, kNone, kNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.pixels << "x, device " << c.device.left << "," << c.device.top << " - "
+                     << c.device.right << "," << c.device.bottom);
+        const auto frames = kit::logical_monitor_frames({c.device}, DeviceScale{c.pixels, 1.0f});
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0], c.logical);
+    }
+}
+
 class HeadlessMonitorsTest : public HeadlessTest {};
 
 TEST_F(HeadlessMonitorsTest, OneMonitorIsTheWholeScreen) {
