@@ -115,7 +115,7 @@ private:
     uint32 fLastPointerShift = 0;
     BPoint fLastPointerPlace;  // where that event put the window
     bool fRefreshing = false;  // MouseMoved runs for a refresh
-    BPoint fLastDevice;  // the device pixel of fLastPosition's event
+    BPoint fLastDevice;        // the device pixel of fLastPosition's event
     double fMagnification = kInitialMagnification;
 };
 
