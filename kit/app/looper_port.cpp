@@ -16,7 +16,8 @@ int32 target_of(const BMessage& message) {
 }  // namespace
 
 LooperPort::LooperPort(int32 capacity)
-    : fCapacity(capacity > 0 ? size_t(capacity) : 1), fRunners(std::make_shared<RunnerSet>(static_cast<RunnerSet::Listener*>(this))) {}
+    : fCapacity(capacity > 0 ? size_t(capacity) : 1),
+      fRunners(std::make_shared<RunnerSet>(static_cast<RunnerSet::Listener*>(this))) {}
 
 LooperPort::~LooperPort() {
     fRunners->Close();

@@ -94,7 +94,7 @@ private:
     bool fInterrupted = false;
     bool fDispatching = false;
     std::atomic<bool> fDead{false};
-    std::atomic<bool> fHasWork{false};  // the queue is not empty; read without the mutex
+    std::atomic<bool> fHasWork{false};           // the queue is not empty; read without the mutex
     bigtime_t fRunnersDue = B_INFINITE_TIMEOUT;  // when the earliest runner is due
     std::shared_ptr<RunnerSet> fRunners;
 };

@@ -17,9 +17,8 @@ bool valid_arguments(const BMessenger& target, const BMessage* message, bigtime_
 // which the runner has ended from the start.
 std::shared_ptr<RunnerSet> runners_for(const BMessenger& target) {
     std::shared_ptr<LooperPort> port;
-    if (target.IsTargetLocal() &&
-        HandlerTable::Default().Resolve(target._LooperToken(), target._HandlerToken(), &port) ==
-            B_OK)
+    if (target.IsTargetLocal() && HandlerTable::Default().Resolve(
+                                      target._LooperToken(), target._HandlerToken(), &port) == B_OK)
         return port->Runners();
     auto closed = std::make_shared<RunnerSet>(nullptr);
     return closed;
