@@ -33,7 +33,7 @@ bool wait_microseconds(std::condition_variable& condition, std::unique_lock<std:
     return condition.wait_for(guard, std::chrono::microseconds(timeout < 0 ? 0 : timeout), ready);
 }
 
-class LooperPort : private RunnerSet::Listener {
+class LooperPort final : private RunnerSet::Listener {
 public:
     explicit LooperPort(int32 capacity);
     ~LooperPort();
