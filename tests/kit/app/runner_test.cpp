@@ -247,7 +247,8 @@ TEST(RunnerOnTheLooperThreadTest, Cases) {
          [&](TickLooper* looper) {
              auto* target = new TickLooper;
              target->Run();
-             BMessageRunner runner(BMessenger(target), tick, kInterval);
+             const BMessenger messenger(target);  // outlives the looper, as messengers may
+             BMessageRunner runner(messenger, tick, kInterval);
              ASSERT_EQ(BMessageRunner::StartSending(BMessenger(target), &tick, kInterval, 1000),
                        B_OK);
              ASSERT_TRUE(target->WaitForTicks(1));
@@ -255,8 +256,8 @@ TEST(RunnerOnTheLooperThreadTest, Cases) {
              target->Quit();
              EXPECT_TRUE(ended(runner));
              EXPECT_EQ(runner.SetInterval(kInterval), B_NO_INIT);
-             BMessageRunner late(BMessenger(target), tick, kInterval);
-             EXPECT_TRUE(ended(late)) << "a runner aimed at a looper that has gone";
+             BMessageRunner late(messenger, tick, kInterval);
+             EXPECT_EQ(late.InitCheck(), B_BAD_VALUE) << "a runner aimed at a looper that has gone";
              (void)looper;
          }},
     };
