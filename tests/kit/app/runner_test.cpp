@@ -210,18 +210,17 @@ TEST(RunnerOnTheLooperThreadTest, Cases) {
          }},
         {"a runner deleted while due, its looper busy, sends nothing more",
          [&](TickLooper* looper) {
-             auto runner = std::make_unique<BMessageRunner>(BMessenger(looper), tick, kInterval);
-             ASSERT_TRUE(looper->WaitForTicks(1));
+             // Held inside a message, the looper cannot queue a copy, however due.
              ASSERT_EQ(looper->PostMessage(TickLooper::kHold), B_OK);
              ASSERT_TRUE(looper->held.Wait());
+             auto runner = std::make_unique<BMessageRunner>(BMessenger(looper), tick, kInterval);
              // Not a synchronisation: the runner must be due when it is deleted.
              const bigtime_t due = system_time() + 3 * kInterval;
              ASSERT_TRUE(wait_until([&] { return system_time() >= due; }));
-             const size_t ticks = looper->Ticks().size();
              runner.reset();
              looper->release.Set();
              let_loop_turn(looper);
-             EXPECT_EQ(looper->Ticks().size(), ticks) << "a copy came after the runner was deleted";
+             EXPECT_EQ(looper->Ticks().size(), 0u) << "a copy came after the runner was deleted";
          }},
         {"a runner made before the looper runs sends once it runs",
          [&](TickLooper* looper) {
