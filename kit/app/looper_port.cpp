@@ -15,9 +15,14 @@ int32 target_of(const BMessage& message) {
 
 }  // namespace
 
-LooperPort::LooperPort(int32 capacity) : fCapacity(capacity > 0 ? size_t(capacity) : 1) {}
+LooperPort::LooperPort(int32 capacity)
+    : fCapacity(capacity > 0 ? size_t(capacity) : 1),
+      fRunners(std::make_shared<RunnerSet>(static_cast<RunnerSet::Listener*>(this))) {}
 
-LooperPort::~LooperPort() { _Abandon(fQueue); }
+LooperPort::~LooperPort() {
+    fRunners->Close();
+    _Abandon(fQueue);
+}
 
 status_t LooperPort::Push(std::unique_ptr<BMessage>& message, bigtime_t timeout, bool coalesce,
                           bool keepQueued) {
@@ -85,7 +90,27 @@ void LooperPort::_SpinForWork() const {
 std::unique_ptr<BMessage> LooperPort::Pop() {
     _SpinForWork();
     std::unique_lock<std::mutex> guard(fMutex);
-    fNotEmpty.wait(guard, [this] { return !fQueue.empty() || !fAccepting || fInterrupted; });
+    const auto ready = [this] { return !fQueue.empty() || !fAccepting || fInterrupted; };
+    for (;;) {
+        // Runners that are due queue their copies first, also while messages keep coming.
+        if (fRunnersDue != B_INFINITE_TIMEOUT && fAccepting && !fInterrupted) {
+            const bigtime_t now = system_time();
+            if (now >= fRunnersDue) {
+                guard.unlock();  // the set takes its own lock, then this one to queue
+                fRunners->FireDue(now);
+                guard.lock();
+                continue;
+            }
+            if (ready()) break;
+            // Woken early by a message, or by a runner that is due sooner.
+            const bigtime_t due = fRunnersDue;
+            (void)wait_microseconds(fNotEmpty, guard, due - now,
+                                    [&] { return ready() || fRunnersDue != due; });
+            continue;
+        }
+        if (ready()) break;
+        fNotEmpty.wait(guard);
+    }
     if (fInterrupted) {
         fInterrupted = false;
         return nullptr;
@@ -99,6 +124,17 @@ std::unique_ptr<BMessage> LooperPort::Pop() {
     guard.unlock();
     if (wasFull) fNotFull.notify_all();
     return message;
+}
+
+void LooperPort::RunnersDueAt(bigtime_t earliest) {
+    bool sooner;
+    {
+        std::lock_guard<std::mutex> guard(fMutex);
+        sooner = earliest < fRunnersDue;
+        fRunnersDue = earliest;
+    }
+    // A later time needs no wake-up: the looper wakes at the old one and waits on.
+    if (sooner) fNotEmpty.notify_one();
 }
 
 void LooperPort::EndDispatch() {
@@ -132,6 +168,7 @@ void LooperPort::StopAccepting() {
     fNotFull.notify_all();
     fIdle.notify_all();
     _Abandon(dropped);
+    fRunners->Close();
 }
 
 bool LooperPort::IsAccepting() const {

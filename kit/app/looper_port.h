@@ -1,7 +1,9 @@
 // LooperPort: a looper's queue and lock, kept apart from the looper object and shared with every
 // sender that resolves a messenger to it. Senders hold the port, never the looper, so a looper
 // that quits while a send is in flight only closes its port: the sender sees B_BAD_PORT_ID and
-// nothing touches the deleted looper. Kit-internal.
+// nothing touches the deleted looper. It also keeps the message runners aimed at the looper: the
+// looper's thread waits for messages only until the earliest of them is due, and queues their
+// copies itself. Kit-internal.
 #pragma once
 
 #include <atomic>
@@ -11,6 +13,7 @@
 #include <memory>
 #include <mutex>
 
+#include "kit/app/runner_set.h"
 #include "kit/support/locker.h"
 #include "kit/support/support_defs.h"
 
@@ -30,7 +33,7 @@ bool wait_microseconds(std::condition_variable& condition, std::unique_lock<std:
     return condition.wait_for(guard, std::chrono::microseconds(timeout < 0 ? 0 : timeout), ready);
 }
 
-class LooperPort {
+class LooperPort final : private RunnerSet::Listener {
 public:
     explicit LooperPort(int32 capacity);
     ~LooperPort();
@@ -52,13 +55,18 @@ public:
 
     // Looper side: the next message, waiting as long as needed; null once the port stopped
     // accepting or the loop was interrupted. Marks the loop as dispatching until EndDispatch().
+    // The copies of runners that are due are queued first, behind what already waits.
     std::unique_ptr<BMessage> Pop();
     void EndDispatch();
     bool IsEmpty() const;
     // Makes Pop return null (once per call) so the loop can see that it should end.
     void Interrupt();
 
-    // No further messages; every queued one is deleted (a waiting sender learns B_BAD_PORT_ID).
+    // The runners aimed at this looper. Shared with the BMessageRunners, which may outlive it.
+    const std::shared_ptr<RunnerSet>& Runners() const { return fRunners; }
+
+    // No further messages; every queued one is deleted (a waiting sender learns B_BAD_PORT_ID),
+    // and every runner ends.
     void StopAccepting();
     bool IsAccepting() const;
 
@@ -76,6 +84,7 @@ public:
 private:
     static void _Abandon(std::deque<std::unique_ptr<BMessage>>& messages);
     void _SpinForWork() const;
+    void RunnersDueAt(bigtime_t earliest) override;
 
     BLocker fLock;
     mutable std::mutex fMutex;
@@ -88,5 +97,7 @@ private:
     bool fInterrupted = false;
     bool fDispatching = false;
     std::atomic<bool> fDead{false};
-    std::atomic<bool> fHasWork{false};  // the queue is not empty; read without the mutex
+    std::atomic<bool> fHasWork{false};           // the queue is not empty; read without the mutex
+    bigtime_t fRunnersDue = B_INFINITE_TIMEOUT;  // when the earliest runner is due
+    std::shared_ptr<RunnerSet> fRunners;
 };

@@ -1,17 +1,23 @@
 // BMessageRunner: sends a copy of a message to a target at a fixed interval.
 //
-// All runners share one timer thread, started when the first runner is made. The first copy goes
-// out one interval after the runner is made (or after SetInterval), then one each interval; when
-// the target falls behind by more than an interval the schedule restarts from now instead of
-// sending a burst. A runner ends on its own after `count` copies (-1: never), or quietly when its
-// target no longer exists. Deleting a runner stops it: once the destructor returns no further copy
-// is sent (copies already queued at the target are handled like any other message).
+// A runner is served by the thread of the looper it is aimed at: that looper waits for messages
+// only until its earliest runner is due and then queues the copy itself, so a copy wakes no other
+// thread. The first copy goes out one interval after the runner is made (or after SetInterval),
+// then one each interval. A copy is queued when the looper next takes a message, behind those
+// already waiting; when the looper falls behind by more than an interval (busy, or not yet
+// running) the schedule restarts from then instead of sending a burst. A runner ends on its own
+// after `count` copies (-1: never), or quietly when its target no longer exists. A runner may be
+// made, changed and deleted on any thread; once the destructor returns no further copy is sent
+// (copies already queued at the target are handled like any other message).
 #pragma once
+
+#include <memory>
 
 #include "kit/app/messenger.h"
 #include "kit/support/support_defs.h"
 
 class BMessage;
+class RunnerSet;
 
 class BMessageRunner {
 public:
@@ -44,6 +50,7 @@ private:
     void _Start(BMessenger target, const BMessage* message, bigtime_t interval, int32 count,
                 BMessenger replyTo);
 
+    std::shared_ptr<RunnerSet> fRunners;  // the target looper's; null when never started
     int32 fId = -1;
     status_t fStatus = B_NO_INIT;
 };
