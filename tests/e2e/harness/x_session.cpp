@@ -59,6 +59,12 @@ constexpr const char* kTint2Config =
     "systray_padding = 2 2 4\n"
     "systray_icon_size = 24\n";
 
+// A window manager may have events of its own start-up, or of a panel's, still to handle when it
+// already announces itself; openbox then leaves a window mapped just after waiting, unmanaged,
+// until some other event reaches it. Once it has answered a request sent after them, it has
+// handled them.
+constexpr auto kWindowManagerAnswer = 15s;
+
 std::string MakeFolder() {
     std::string pattern = (fs::temp_directory_path() / "spyglint-x11-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return {};
@@ -254,6 +260,12 @@ bool XSession::StartWindowManager(std::string* error) {
                  ": " + Log(WindowManagerName(options_.window_manager));
         return false;
     }
+    if (!probe_->WindowManagerAnswers(kWindowManagerAnswer)) {
+        *error = std::string(WindowManagerName(options_.window_manager)) +
+                 " started but did not answer a request for frame extents: " +
+                 Log(WindowManagerName(options_.window_manager));
+        return false;
+    }
     return true;
 }
 
@@ -275,12 +287,27 @@ bool XSession::StartTray(std::string* error) {
              "24", "--SetDockType", "true", "--SetPartialStrut", "true", "--expand", "true"},
             name);
     }
-    if (!tray_ ||
-        !WaitFor(
-            [&] { return probe_->SelectionOwner("_NET_SYSTEM_TRAY_S0") != 0 || !tray_->Running(); },
-            15s) ||
-        !tray_->Running()) {
-        *error = "the tray panel (" + name + ") did not start: " + Log(name);
+    if (!tray_) {
+        *error = "the tray panel (" + name + ") could not be started";
+        return false;
+    }
+    const bool owned = WaitFor(
+        [&] { return probe_->SelectionOwner("_NET_SYSTEM_TRAY_S0") != 0 || !tray_->Running(); },
+        15s);
+    if (!owned || !tray_->Running()) {
+        // Whether it ended (and how) or runs without the selection; its log may say nothing.
+        const std::optional<int> status = tray_->ExitStatus();
+        *error = "the tray panel (" + name + ") did not start (" +
+                 (status ? "exit status " + std::to_string(*status)
+                         : std::string("still running without _NET_SYSTEM_TRAY_S0")) +
+                 "): " + Log(name);
+        return false;
+    }
+    // The panel's window is the window manager's to place; the programs started next meet a
+    // manager that has done so.
+    if (window_manager_ && !probe_->WindowManagerAnswers(kWindowManagerAnswer)) {
+        *error = std::string(WindowManagerName(options_.window_manager)) +
+                 " did not answer after the tray panel (" + name + ") started";
         return false;
     }
     return true;
