@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+#include "tests/e2e/harness/wait.h"
+
 namespace e2e {
 
 namespace {
@@ -130,6 +132,30 @@ uint32_t XProbe::WindowManagerCheck() {
     // The check window names itself too; a stale root property from a dead manager does not.
     std::vector<uint32_t> self = Property32(check[0], "_NET_SUPPORTING_WM_CHECK");
     return !self.empty() && self[0] == check[0] ? check[0] : 0;
+}
+
+bool XProbe::WindowManagerAnswers(std::chrono::milliseconds timeout) {
+    const uint32_t request = Atom("_NET_REQUEST_FRAME_EXTENTS");
+    if (!request) return false;
+    const uint32_t window = xcb_generate_id(connection_);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root_, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_client_message_event_t message = client_message(request, window, {});
+    // Asked again until answered: a manager that read the request along with other events may
+    // leave it queued until something more reaches it.
+    const bool answered = WaitFor(
+        [&] {
+            if (!Property32(window, "_NET_FRAME_EXTENTS").empty()) return true;
+            xcb_send_event(
+                connection_, 0, root_,
+                XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                reinterpret_cast<const char*>(&message));
+            xcb_flush(connection_);
+            return false;
+        },
+        timeout, std::chrono::milliseconds(50));
+    DestroyWindow(window);
+    return answered;
 }
 
 std::vector<uint32_t> XProbe::Descendants(uint32_t parent) {

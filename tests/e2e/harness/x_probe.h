@@ -48,6 +48,10 @@ public:
     uint32_t SelectionOwner(const std::string& selection);
     // The window manager's check window when a window manager runs, else 0.
     uint32_t WindowManagerCheck();
+    // Whether the window manager answers within `timeout` a _NET_REQUEST_FRAME_EXTENTS for a
+    // window of this probe's (EWMH: it sets the window's _NET_FRAME_EXTENTS), asked again every
+    // 50 ms. Once it has, it has handled every event that reached it before the answered one.
+    bool WindowManagerAnswers(std::chrono::milliseconds timeout);
 
     // The first top-level client window (with WM_STATE under a reparenting window manager, or a
     // direct child of the root) whose _NET_WM_NAME or WM_NAME is `name`; 0 when none.

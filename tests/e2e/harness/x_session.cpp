@@ -132,6 +132,12 @@ void WriteFile(const std::string& path, const char* text) {
     std::ofstream(path) << text;
 }
 
+// A window manager may have events of its own start-up, or of a panel's, still to handle when it
+// already announces itself; openbox then leaves a window mapped just after waiting, unmanaged,
+// until some other event reaches it. Once it has answered a request sent after them, it has
+// handled them.
+constexpr auto kWindowManagerAnswer = 15s;
+
 std::string MakeFolder() {
     std::string pattern = (fs::temp_directory_path() / "spyglint-x11-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return {};
@@ -359,6 +365,12 @@ bool XSession::StartWindowManager(std::string* error) {
                  ": " + Log(WindowManagerName(options_.window_manager));
         return false;
     }
+    if (!probe_->WindowManagerAnswers(kWindowManagerAnswer)) {
+        *error = std::string(WindowManagerName(options_.window_manager)) +
+                 " started but did not answer a request for frame extents: " +
+                 Log(WindowManagerName(options_.window_manager));
+        return false;
+    }
     return true;
 }
 
@@ -485,12 +497,24 @@ bool XSession::StartTray(std::string* error) {
             tray_ = Spawn({"lxqt-panel"}, name, quiet);
             break;
     }
-    if (!tray_ || !WaitFor([&] { return TrayReady() || !tray_->Running(); }, 15s) ||
-        !tray_->Running()) {
-        const std::optional<int> status = tray_ ? tray_->ExitStatus() : std::nullopt;
-        *error = "the tray panel (" + name + ") did not start" +
-                 (status ? " (exit status " + std::to_string(*status) + ")" : std::string()) +
-                 ": " + Log(name);
+    if (!tray_) {
+        *error = "the tray panel (" + name + ") could not be started";
+        return false;
+    }
+    if (!WaitFor([&] { return TrayReady() || !tray_->Running(); }, 15s) || !tray_->Running()) {
+        // Whether it ended (and how) or runs without being ready; its log may say nothing.
+        const std::optional<int> status = tray_->ExitStatus();
+        *error = "the tray panel (" + name + ") did not start (" +
+                 (status ? "exit status " + std::to_string(*status)
+                         : std::string("still running, not ready")) +
+                 "): " + Log(name);
+        return false;
+    }
+    // The panel's window is the window manager's to place; the programs started next meet a
+    // manager that has done so.
+    if (window_manager_ && !probe_->WindowManagerAnswers(kWindowManagerAnswer)) {
+        *error = std::string(WindowManagerName(options_.window_manager)) +
+                 " did not answer after the tray panel (" + name + ") started";
         return false;
     }
     return true;
