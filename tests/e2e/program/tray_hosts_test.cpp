@@ -6,8 +6,7 @@
 // persistent item comes back when the panel starts again.
 //
 // A StatusNotifierItem has no window to look for: its icon is found by its colours in a
-// screenshot of the panel, and the item by its name on the bus. The StatusNotifierItem cases
-// skip in a build of the program without one (no sd-bus at build time).
+// screenshot of the panel, and the item by its name on the bus.
 //
 // Pictures of the icon in each panel for the README, when asked:
 //   SPYGLINT_SCREENSHOTS=docs/screenshots build/default/tests/test_e2e_program
@@ -50,12 +49,6 @@ const IconPalette& Palette() {
 class ProgramTrayHosts : public testing::TestWithParam<Host> {
 protected:
     void SetUp() override {
-        if (GetParam().kind == IconKind::kStatusNotifierItem) {
-#ifndef SPYGLINT_HAS_SNI
-            GTEST_SKIP() << "this build of the program has no StatusNotifierItem (it was built "
-                            "without sd-bus)";
-#endif
-        }
         ASSERT_FALSE(Palette().empty()) << "the icon's pictures (SPYGLINT_SOURCE_DIR/icons)";
         std::string why = XSession::Unavailable();
         if (!why.empty()) GTEST_SKIP() << why;

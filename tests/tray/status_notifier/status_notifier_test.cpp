@@ -428,24 +428,24 @@ TEST_F(StatusNotifierTest, APersistentItemRegistersAgainWithARestartedWatcher) {
     EXPECT_TRUE(wait_for([] { return window_info("Spyglint").docked; }));
 
     ASSERT_TRUE(fWatcher.Start(true));  // and comes back
-    // Docked in the XEmbed tray, it stays there: never both.
-    EXPECT_TRUE(testing_support::wait_until_idle(std::vector<BMessenger>{fWindow}));
-    EXPECT_EQ(RegistrationsOf(name), 1u);
+    // The host takes the item over from the XEmbed tray, which it leaves: never both.
+    EXPECT_TRUE(wait_for([&] { return RegistrationsOf(name) == 2u && OnBus(); }));
+    EXPECT_TRUE(wait_for([] { return !window_info("Spyglint").docked; }));
     fWatcher.Stop();
 
     // Without an XEmbed tray, the item waits for the next watcher, and registers with it.
     display().SetTrayAvailable(false);
-    ASSERT_TRUE(wait_for([] { return !window_info("Spyglint").docked; }));
+    ASSERT_TRUE(wait_for([&] { return !OnBus() && !window_info("Spyglint").docked; }));
     ASSERT_TRUE(fWatcher.Start(true));
-    EXPECT_TRUE(wait_for([&] { return RegistrationsOf(name) == 2u; }));
+    EXPECT_TRUE(wait_for([&] { return RegistrationsOf(name) == 3u; }));
     EXPECT_TRUE(wait_for([&] { return OnBus(); }));
     EXPECT_FALSE(window_info("Spyglint").docked);
     // Each watcher hears of the item once: a host shows it again at every registration.
     fWatcher.Stop();
     ASSERT_TRUE(fWatcher.Start(true));
-    EXPECT_TRUE(wait_for([&] { return RegistrationsOf(name) == 3u && OnBus(); }));
+    EXPECT_TRUE(wait_for([&] { return RegistrationsOf(name) == 4u && OnBus(); }));
     EXPECT_TRUE(testing_support::wait_until_idle(std::vector<BMessenger>{fWindow}));
-    EXPECT_EQ(RegistrationsOf(name), 3u);
+    EXPECT_EQ(RegistrationsOf(name), 4u);
 }
 
 TEST_F(StatusNotifierTest, AOneShotItemEndsWithItsWatcher) {
@@ -458,17 +458,24 @@ TEST_F(StatusNotifierTest, AOneShotItemEndsWithItsWatcher) {
 
 // Where the item goes, by what runs when it starts and what starts later.
 TEST_F(StatusNotifierTest, TheBusWhereAHostRunsXEmbedWhereOnlyATrayRunsNeverBoth) {
-    // A watcher without a host, and an XEmbed tray: XEmbed, and it stays there.
+    // A watcher without a host, and an XEmbed tray: XEmbed, until a host registers, which
+    // takes the item over (where both run, the bus has it): never both.
     ASSERT_TRUE(fWatcher.Start(false));
     ASSERT_TRUE(HostItem(false));
     EXPECT_TRUE(wait_for([] { return window_info("Spyglint").docked; }));
-    fWatcher.RegisterHost();
-    EXPECT_TRUE(testing_support::wait_until_idle(std::vector<BMessenger>{fWindow}));
     EXPECT_FALSE(OnBus());
     EXPECT_TRUE(fWatcher.Registered().empty());
-    (void)kit::LocalTrayItems::Default().End(fIds);
-    ASSERT_TRUE(wait_for([] { return !exists("Spyglint"); }));
+    fWatcher.RegisterHost();
+    ASSERT_TRUE(RegisteredOnce());
+    EXPECT_TRUE(OnBus());
+    EXPECT_TRUE(wait_for([] { return !window_info("Spyglint").docked; }));
+    // Leaving the XEmbed tray is no tray going away: the one-shot item lives on, and ends with
+    // its new tray.
+    EXPECT_TRUE(testing_support::wait_until_idle(std::vector<BMessenger>{fWindow}));
+    EXPECT_TRUE(exists("Spyglint"));
+    EXPECT_TRUE(OnBus());
     fWatcher.Stop();
+    ASSERT_TRUE(wait_for([] { return !exists("Spyglint"); }));
 
     // Neither: the item waits; the host that comes first has it.
     display().SetTrayAvailable(false);
