@@ -73,7 +73,8 @@ protected:
             *revision = unsigned(std::stoul(match[1]));
         std::vector<Entry> entries;
         // Each child, after the root's: " (ia{sv}av) <id> <count> <name> <type> <value> ... 0".
-        const std::regex child(R"( \(ia\{sv\}av\) (\d+) \d+ ((?:"[^"]*" [sib] (?:"[^"]*"|\S+) ?)*))");
+        const std::regex child(
+            R"( \(ia\{sv\}av\) (\d+) \d+ ((?:"[^"]*" [sib] (?:"[^"]*"|\S+) ?)*))");
         const std::regex property(R"x("([^"]*)" ([sib]) ("[^"]*"|\S+))x");
         for (auto it = std::sregex_iterator(rest.begin(), rest.end(), child);
              it != std::sregex_iterator(); ++it) {
@@ -84,7 +85,8 @@ protected:
                  p != std::sregex_iterator(); ++p) {
                 const std::string name = (*p)[1];
                 std::string value = (*p)[3];
-                if (value.size() >= 2 && value.front() == '"') value = value.substr(1, value.size() - 2);
+                if (value.size() >= 2 && value.front() == '"')
+                    value = value.substr(1, value.size() - 2);
                 if (name == "label") entry.label = value;
                 if (name == "type") entry.type = value;
                 if (name == "toggle-type") entry.toggle_type = value;
@@ -130,8 +132,8 @@ TEST_F(ProgramTrayItemBus, ThePropertiesAreTheItemsAndThePictureComesInTheHostsS
         }
         sizes.push_back(std::to_string(width) + "x" + std::to_string(height));
     }
-    EXPECT_EQ(sizes, (std::vector<std::string>{"17x16", "16x16", "22x22", "24x24", "32x32",
-                                               "48x48"}));
+    EXPECT_EQ(sizes,
+              (std::vector<std::string>{"17x16", "16x16", "22x22", "24x24", "32x32", "48x48"}));
 }
 
 TEST_F(ProgramTrayItemBus, TheMenuIsTheTrayMenuAndAChoiceThroughTheBusIsMade) {
@@ -150,7 +152,8 @@ TEST_F(ProgramTrayItemBus, TheMenuIsTheTrayMenuAndAChoiceThroughTheBusIsMade) {
     eyedropper[0].toggle_state = 1;
     eyedropper[1].toggle_state = 0;
     unsigned after = 0;
-    EXPECT_TRUE(WaitFor([&] { return Layout(&after) == eyedropper; })) << ::testing::PrintToString(Layout());
+    EXPECT_TRUE(WaitFor([&] { return Layout(&after) == eyedropper; }))
+        << ::testing::PrintToString(Layout());
     EXPECT_GT(after, before);
     ASSERT_EQ(Busctl({"call", item_, kItemPath, kItemInterface, "Activate", "ii", "0", "0"}).status,
               0);
@@ -168,7 +171,8 @@ TEST_F(ProgramTrayItemBus, TheMenuIsTheTrayMenuAndAChoiceThroughTheBusIsMade) {
     CommandResult unknown = Click(42);
     EXPECT_NE(unknown.status, 0);
     EXPECT_NE(unknown.err.find("42"), std::string::npos) << unknown.err;
-    EXPECT_NE(Busctl({"call", item_, kMenuPath, kMenuInterface, "Event", "s", "clicked"}).status, 0);
+    EXPECT_NE(Busctl({"call", item_, kMenuPath, kMenuInterface, "Event", "s", "clicked"}).status,
+              0);
     EXPECT_EQ(Layout(), eyedropper);
 }
 

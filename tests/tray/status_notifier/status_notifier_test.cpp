@@ -564,6 +564,98 @@ TEST_F(StatusNotifierTest, TheMenuExporterServesOnTheItemsConnectionAndEndsWithI
     EXPECT_EQ(madeOn, std::this_thread::get_id());  // made before the bus's thread starts
 }
 
+// A host of the exported menu: counts LayoutUpdated and calls the menu, on a connection of its
+// own that the test's thread processes while it waits.
+class MenuHost {
+public:
+    explicit MenuHost(std::string item) : fItem(std::move(item)) {
+        int r = sd_bus_new(&fBus);
+        if (r >= 0) r = sd_bus_set_address(fBus, std::getenv("DBUS_SESSION_BUS_ADDRESS"));
+        if (r >= 0) r = sd_bus_set_bus_client(fBus, 1);
+        if (r >= 0) r = sd_bus_start(fBus);
+        if (r >= 0)
+            r = sd_bus_match_signal(fBus, nullptr, fItem.c_str(), "/MenuBar",
+                                    "com.canonical.dbusmenu", "LayoutUpdated", Counted, this);
+        EXPECT_GE(r, 0) << "the menu host's connection";
+    }
+    ~MenuHost() { sd_bus_flush_close_unref(fBus); }
+
+    // Whether LayoutUpdated has come more than `count` times, within the usual wait.
+    bool UpdatedMoreThan(int count) {
+        return wait_for([&] {
+            while (sd_bus_process(fBus, nullptr) > 0) {}
+            return fUpdates > count;
+        });
+    }
+    int Updates() const { return fUpdates; }
+    // The signals received so far, once handled.
+    int ProcessedUpdates() {
+        while (sd_bus_process(fBus, nullptr) > 0) {}
+        return fUpdates;
+    }
+    int Click(int32_t id) {
+        return sd_bus_call_method(fBus, fItem.c_str(), "/MenuBar", "com.canonical.dbusmenu",
+                                  "Event", nullptr, nullptr, "isvu", id, "clicked", "s", "",
+                                  uint32_t(0));
+    }
+    // AboutToShow's answer: whether the layout needs to be fetched again; -1 on an error.
+    int AboutToShow(int32_t id) {
+        sd_bus_message* reply = nullptr;
+        int needsUpdate = -1;
+        if (sd_bus_call_method(fBus, fItem.c_str(), "/MenuBar", "com.canonical.dbusmenu",
+                               "AboutToShow", nullptr, &reply, "i", id) >= 0)
+            (void)sd_bus_message_read(reply, "b", &needsUpdate);
+        sd_bus_message_unref(reply);
+        return needsUpdate;
+    }
+
+private:
+    static int Counted(sd_bus_message*, void* self, sd_bus_error*) {
+        static_cast<MenuHost*>(self)->fUpdates++;
+        return 0;
+    }
+
+    std::string fItem;
+    sd_bus* fBus = nullptr;
+    int fUpdates = 0;
+};
+
+// The tray view's menu on the bus follows the view, however the view changed, and a host's
+// choice does what the view's own menu does.
+TEST_F(StatusNotifierTest, TheExportedMenuFollowsTheViewAndAChoiceComesBackToIt) {
+    ASSERT_TRUE(fWatcher.Start(true));
+    ASSERT_TRUE(HostItem(false));
+    const std::string name = BusName();
+    ASSERT_TRUE(RegisteredOnce());
+    MenuHost menu(name);
+    const std::vector<uint8_t> magnifier = fHost.Pixmaps(name)[0].argb;
+    EXPECT_EQ(menu.AboutToShow(0), 0);  // nothing changed since it was exported
+
+    // Changed from elsewhere than the menu: the marks move, and hosts hear of it.
+    Tell(MSG_USE_EYEDROPPER);
+    ASSERT_TRUE(menu.UpdatedMoreThan(0));
+    ASSERT_TRUE(wait_for([&] { return fHost.Pixmaps(name)[0].argb != magnifier; }));
+
+    // "Use Mag" (id 2) chosen through the bus: the view switches back, and the menu with it.
+    const int before = menu.Updates();
+    ASSERT_GE(menu.Click(2), 0);
+    EXPECT_TRUE(wait_for([&] { return fHost.Pixmaps(name)[0].argb == magnifier; }));
+    EXPECT_TRUE(menu.UpdatedMoreThan(before));
+    ASSERT_GE(fHost.Call(name, "Activate", 0, 0), 0);
+    EXPECT_TRUE(wait_until_shown("Magnifier"));
+
+    // A choice that changes nothing of the menu sends nothing: "Settings..." (id 4).
+    ASSERT_TRUE(testing_support::wait_until_idle(std::vector<BMessenger>{fWindow}));
+    const int settled = menu.Updates();
+    ASSERT_GE(menu.Click(4), 0);
+    EXPECT_TRUE(wait_until_shown("Settings"));
+    ASSERT_TRUE(testing_support::wait_until_idle(std::vector<BMessenger>{fWindow}));
+    // What the item sent before its answer to the second call has come by then.
+    (void)menu.AboutToShow(0);
+    EXPECT_EQ(menu.AboutToShow(0), 0);
+    EXPECT_EQ(menu.ProcessedUpdates(), settled);
+}
+
 TEST_F(StatusNotifierTest, WithoutASessionBusTheItemIsWhatItWas) {
     const testing_support::ScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
     ASSERT_TRUE(HostItem(false));
