@@ -205,7 +205,15 @@ void TrayItemWindow::_ChosenFromHost(int32 index, const char* label) {
     (void)item->Invoke();
 }
 
-bool TrayItemWindow::QuitRequested() { return true; }
+bool TrayItemWindow::QuitRequested() {
+    // The item is not the window system's to close: it ends with its tray, or when it is
+    // removed. A tray may still ask its icon's window to close as it lets go of it (xfce4-panel's
+    // status tray does so for an icon that leaves it just after docking, on its way to the
+    // bus), which would end the item for good.
+    const BMessage* request = CurrentMessage();
+    return !(request && request->what == B_QUIT_REQUESTED &&
+             request->GetBool(kit::event_field::kCloseRequest, false));
+}
 
 void TrayItemWindow::MessageReceived(BMessage* message) {
     if (message->what == kit::kMsgTrayDockChanged) {

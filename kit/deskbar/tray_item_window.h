@@ -76,6 +76,7 @@ public:
     bool IsOnSessionBus() const { return fIn == In::kStatusNotifier; }
     std::string BusName() const { return fNotifier ? fNotifier->BusName() : std::string(); }
 
+    // Refuses the window system's requests to close (display.h's "kit:close_request").
     bool QuitRequested() override;
     void MessageReceived(BMessage* message) override;
     void FrameMoved(BPoint where) override;

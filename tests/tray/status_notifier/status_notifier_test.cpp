@@ -656,6 +656,23 @@ TEST_F(StatusNotifierTest, TheExportedMenuFollowsTheViewAndAChoiceComesBackToIt)
     EXPECT_EQ(menu.ProcessedUpdates(), settled);
 }
 
+// A tray may ask its icon's window to close as it lets go of it (xfce4-panel's status tray, for
+// an icon that leaves it for the bus just after docking): the item lives on.
+TEST_F(StatusNotifierTest, ACloseRequestFromTheWindowSystemLeavesTheItem) {
+    ASSERT_TRUE(fWatcher.Start(true));
+    ASSERT_TRUE(HostItem(true));
+    ASSERT_TRUE(RegisteredOnce());
+    display().RequestClose("Spyglint");
+    // The display handles its input in order: once the pointer has moved after it, the request
+    // has reached the window.
+    const BPoint where(10, 700);
+    display().MovePointer(where);
+    ASSERT_TRUE(wait_for([&] { return display().PointerPosition() == where; }));
+    ASSERT_TRUE(testing_support::wait_until_idle(std::vector<BMessenger>{fWindow}));
+    EXPECT_TRUE(exists("Spyglint"));
+    EXPECT_TRUE(OnBus());
+}
+
 TEST_F(StatusNotifierTest, WithoutASessionBusTheItemIsWhatItWas) {
     const testing_support::ScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
     ASSERT_TRUE(HostItem(false));
