@@ -207,9 +207,16 @@ void TrayView::_toggleCurrentTool() {
     Invalidate();
 }
 
+BPopUpMenu* TrayView::MakeTrayMenu() { return new ConfigMenu(this, fMagnifierIsCurrent); }
+
+bool TrayView::IsTrayMenuChoice(int32 index) const {
+    // "Use Eyedropper" and "Use Mag", the first two.
+    return index == 0 || index == 1;
+}
+
 void TrayView::_openMenu(BPoint where) {
     // The menu deletes itself when it closes; nobody keeps it.
-    auto* menu = new ConfigMenu(this, fMagnifierIsCurrent);
+    BPopUpMenu* menu = MakeTrayMenu();
     (void)menu->Go(ConvertToScreen(where), true, true, ConvertToScreen(Bounds()), true);
 }
 

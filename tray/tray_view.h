@@ -25,6 +25,7 @@
 #include <memory>
 
 #include "kit/app/messenger.h"
+#include "kit/deskbar/tray_menu_source.h"
 #include "kit/interface/pop_up_menu.h"
 #include "kit/interface/view.h"
 #include "kit/storage/path.h"
@@ -35,7 +36,7 @@ class MagnifyWindow;
 class SettingsWindow;
 class SwatchWindow;
 
-class TrayView : public BView {
+class TrayView : public BView, public kit::TrayMenuSource {
 public:
     // A new view, frame (0, 0, 16, 15), named "Spyglint". Builds and starts the magnifier, the
     // eyedropper and the settings window (all hidden), puts both tools to sleep once, and loads
@@ -67,6 +68,11 @@ public:
     void MouseDown(BPoint where) override;
     // 16 by 15.
     void GetPreferredSize(float* width, float* height) override;
+
+    // The ConfigMenu a secondary click opens now, for trays that draw the menu themselves; in
+    // it "Use Eyedropper" and "Use Mag" are the choice of the current tool.
+    BPopUpMenu* MakeTrayMenu() override;
+    bool IsTrayMenuChoice(int32 index) const override;
 
 private:
     void _init();

@@ -10,11 +10,15 @@
 #include "kit/app/message.h"
 #include "kit/app/message_runner.h"
 #include "kit/app/messenger.h"
+#include "kit/deskbar/dbus_menu.h"
 #include "kit/deskbar/tray_icon_image.h"
+#include "kit/deskbar/tray_menu_source.h"
 #include "kit/display/display.h"
 #include "kit/display/display_events.h"
 #include "kit/graphics/bitmap.h"
 #include "kit/graphics/color_utils.h"
+#include "kit/interface/menu_item.h"
+#include "kit/interface/pop_up_menu.h"
 #include "kit/interface/screen.h"
 #include "kit/interface/view.h"
 
@@ -27,6 +31,11 @@ constexpr int32 kLookAgainCount = 4;
 constexpr uint32 kMsgBusHost = 'ktbh';
 // From the bus's thread: a host's click, "buttons" (int32) at "screen_where" (BPoint).
 constexpr uint32 kMsgBusClick = 'ktbc';
+// From the bus's thread: a host chose the item "index" (int32) of the exported menu, which it
+// knew as "label" (string).
+constexpr uint32 kMsgBusMenuChosen = 'ktbm';
+// From the bus's thread: a host is about to show the exported menu.
+constexpr uint32 kMsgBusMenuShowing = 'ktbs';
 // The square sizes of the item's picture that hosts ask for, beside its own size.
 constexpr int32 kIconSizes[] = {16, 22, 24, 32, 48};
 
@@ -93,6 +102,7 @@ TrayItemWindow::TrayItemWindow(BView* item, bool persistent, std::function<void(
     AddChild(fBackground);
     item->MoveTo(0, 0);
     fBackground->AddChild(item);
+    fMenuSource = dynamic_cast<kit::TrayMenuSource*>(item);
 }
 
 TrayItemWindow::~TrayItemWindow() {
@@ -140,10 +150,73 @@ void TrayItemWindow::_OpenSessionBus() {
     listener.secondaryActivate = click(B_TERTIARY_MOUSE_BUTTON);
     // Without a bus (or where it cannot be reached) the item is what it always was: XEmbed.
     std::string whyNot;
-    fNotifier = kit::StatusNotifierItem::Open(Title(), std::move(listener), fMenuExport, &whyNot);
+    fNotifier = kit::StatusNotifierItem::Open(
+        Title(), std::move(listener), fMenuExport ? fMenuExport : _OwnMenuExport(), &whyNot);
 }
 
-bool TrayItemWindow::QuitRequested() { return true; }
+kit::StatusNotifierItem::MenuExport TrayItemWindow::_OwnMenuExport() {
+    if (!fMenuSource) return {};
+    // The items as they are now: a host may read the menu as soon as the item registers.
+    _ExportMenu();
+    return [this](sd_bus* bus, const char* path) -> std::shared_ptr<void> {
+        const BMessenger self(this);
+        // The menu's callbacks run on the bus's thread, inside the menu, which they only read;
+        // they reach the window by messages.
+        auto exporter = std::make_shared<const DBusMenu*>(nullptr);
+        auto menu = std::make_shared<DBusMenu>(bus, path, [self, exporter](int index) {
+            BMessage message(kMsgBusMenuChosen);
+            (void)message.AddInt32("index", index);
+            const auto& items = (*exporter)->Items();
+            if (size_t(index) < items.size())
+                (void)message.AddString("label", items[size_t(index)].label.c_str());
+            (void)self.SendMessage(&message);
+        });
+        *exporter = menu.get();
+        // The window exports every change on its own; this asks it to look once more.
+        menu->SetAboutToShow([self] { (void)self.SendMessage(kMsgBusMenuShowing); });
+        menu->SetItems(fExportedItems);
+        if (menu->Publish() != B_OK) return nullptr;
+        fMenuExporter = menu;
+        return menu;
+    };
+}
+
+void TrayItemWindow::_ExportMenu() {
+    std::unique_ptr<BPopUpMenu> menu(fMenuSource->MakeTrayMenu());
+    if (!menu) return;
+    std::vector<DBusMenuItem> items = dbus_menu_snapshot(*menu);
+    for (size_t index = 0; index < items.size(); index++)
+        if (fMenuSource->IsTrayMenuChoice(int32(index))) items[index].radio = true;
+    // The newest menu is the one whose items a choice invokes, changed or not.
+    fExportedMenu = std::move(menu);
+    if (items == fExportedItems) return;
+    fExportedItems = items;
+    if (fNotifier)
+        fNotifier->RunOnBus([exporter = fMenuExporter, items = std::move(items)]() mutable {
+            if (auto menu = exporter.lock()) menu->SetItems(std::move(items));
+        });
+}
+
+void TrayItemWindow::_ChosenFromHost(int32 index, const char* label) {
+    BMenuItem* item = fExportedMenu ? fExportedMenu->ItemAt(index) : nullptr;
+    // A menu that changed between the host's reading and its click: the item it showed there
+    // is gone, and another is not chosen in its place.
+    if (!item || !label || std::string(item->Label()) != label || !item->IsEnabled()) return;
+    // As a click on the icon: the host brings no time of the user's input, and what the item
+    // does (a tool woken, the settings window) must still be let to take the focus.
+    kit::Display::Get().NoteUserAction();
+    (void)item->Invoke();
+}
+
+bool TrayItemWindow::QuitRequested() {
+    // The item is not the window system's to close: it ends with its tray, or when it is
+    // removed. A tray may still ask its icon's window to close as it lets go of it (xfce4-panel's
+    // status tray does so for an icon that leaves it just after docking, on its way to the
+    // bus), which would end the item for good.
+    const BMessage* request = CurrentMessage();
+    return !(request && request->what == B_QUIT_REQUESTED &&
+             request->GetBool(kit::event_field::kCloseRequest, false));
+}
 
 void TrayItemWindow::MessageReceived(BMessage* message) {
     if (message->what == kit::kMsgTrayDockChanged) {
@@ -156,6 +229,15 @@ void TrayItemWindow::MessageReceived(BMessage* message) {
     }
     if (message->what == kMsgBusHost) {
         _HostChanged(message->GetBool("available", false));
+        return;
+    }
+    if (message->what == kMsgBusMenuChosen) {
+        if (fIn == In::kStatusNotifier)
+            _ChosenFromHost(message->GetInt32("index", -1), message->GetString("label", nullptr));
+        return;
+    }
+    if (message->what == kMsgBusMenuShowing) {
+        if (fMenuSource) _ExportMenu();
         return;
     }
     if (message->what == kMsgBusClick) {
@@ -172,6 +254,8 @@ void TrayItemWindow::MessageQueueDrained() {
     // Hidden, the window draws nothing of its own; what the view marked for drawing is what
     // the host may have to show anew.
     if (fIn == In::kStatusNotifier && NeedsUpdate()) _PublishIcon(false);
+    // What the window handled may have changed the view's menu (a tool chosen).
+    if (fIn == In::kStatusNotifier && fMenuSource) _ExportMenu();
 }
 
 void TrayItemWindow::FrameMoved(BPoint) {
@@ -211,8 +295,10 @@ void TrayItemWindow::_DockChanged(const BMessage& message) {
 
 void TrayItemWindow::_HostChanged(bool available) {
     if (available) {
-        // An item shown in an XEmbed tray stays there: never both at once.
-        if (fIn == In::kNone) _ShowOnBus();
+        // Where both kinds run the bus is the item's, whichever came first: a panel that hosts
+        // both (xfce4-panel's status tray) and restarts may open its XEmbed tray before its
+        // host registers. The item leaves the XEmbed tray as it goes: never both at once.
+        if (fIn != In::kStatusNotifier) _ShowOnBus();
         return;
     }
     if (fIn != In::kStatusNotifier) return;

@@ -16,7 +16,7 @@
 // ContextMenu as a secondary one at the host's place on the screen (where the view's menu then
 // opens), SecondaryActivate as a tertiary one. Where both kinds may be used, an item uses the
 // bus where a watcher with a registered host runs, an XEmbed tray where only that runs, never
-// both at once; it keeps the kind it found until that tray goes away.
+// both at once; a host that registers while the item is in an XEmbed tray takes it over.
 //
 // The window is shown while it is docked in an XEmbed tray and hidden otherwise. Where no tray
 // runs it waits, hidden, and docks when one appears. A one-shot item's window ends when the tray
@@ -26,12 +26,20 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "kit/deskbar/dbus_menu_item.h"
 #include "kit/deskbar/status_notifier_item.h"
 #include "kit/deskbar/tray_icon_image.h"
 #include "kit/interface/window.h"
 
 class BMessageRunner;
+class BPopUpMenu;
+class DBusMenu;
+
+namespace kit {
+class TrayMenuSource;
+}
 
 class TrayItemWindow : public BWindow {
 public:
@@ -54,7 +62,9 @@ public:
                    TrayKinds kinds = TrayKinds::kXEmbed);
     ~TrayItemWindow() override;
 
-    // Who exports the item's menu on the bus (see StatusNotifierItem::MenuExport); before Start.
+    // Who exports the item's menu on the bus (see StatusNotifierItem::MenuExport), instead of
+    // the window itself (which exports the menu of a view that is a kit::TrayMenuSource); before
+    // Start.
     void SetMenuExport(kit::StatusNotifierItem::MenuExport menuExport);
 
     // Docks and starts the window; call once, from the thread that made it. B_NO_INIT when no
@@ -66,6 +76,7 @@ public:
     bool IsOnSessionBus() const { return fIn == In::kStatusNotifier; }
     std::string BusName() const { return fNotifier ? fNotifier->BusName() : std::string(); }
 
+    // Refuses the window system's requests to close (display.h's "kit:close_request").
     bool QuitRequested() override;
     void MessageReceived(BMessage* message) override;
     void FrameMoved(BPoint where) override;
@@ -85,6 +96,9 @@ private:
     void _InXEmbedTray();
     void _PublishIcon(bool always);
     void _ClickFromHost(uint32 buttons, BPoint where);
+    kit::StatusNotifierItem::MenuExport _OwnMenuExport();
+    void _ExportMenu();
+    void _ChosenFromHost(int32 index, const char* label);
 
     BView* fBackground;  // owned by the window
     const bool fPersistent;
@@ -97,6 +111,12 @@ private:
     std::function<void()> fWhenGone;
     std::unique_ptr<BMessageRunner> fLookAgain;
     kit::StatusNotifierItem::MenuExport fMenuExport;
-    kit::TrayIconImage fIcon;                            // as the bus's host last got it
+    kit::TrayIconImage fIcon;  // as the bus's host last got it
+    // The view's menu as exported on the bus: the menu its items were read from last (whose
+    // items a host's choice invokes), those items, and the exporter (used on the bus's thread).
+    kit::TrayMenuSource* fMenuSource = nullptr;  // the item's view, when it has a menu
+    std::unique_ptr<BPopUpMenu> fExportedMenu;
+    std::vector<DBusMenuItem> fExportedItems;
+    std::weak_ptr<DBusMenu> fMenuExporter;
     std::unique_ptr<kit::StatusNotifierItem> fNotifier;  // last: its thread ends first
 };

@@ -38,7 +38,8 @@
 //   B_WINDOW_MOVED       "where" (BPoint): the content area's new top-left, screen coordinates.
 //   B_WINDOW_RESIZED     "width", "height" (float, the frame's Width() and Height()).
 //   B_MINIMIZE           "minimize" (bool): the window was minimized or restored from outside.
-//   B_QUIT_REQUESTED     the user asked to close the window.
+//   B_QUIT_REQUESTED     the user asked to close the window: "kit:close_request" (bool, true)
+//                        tells it from the program's own requests (a tray may ask so too).
 //   B_ZOOM               the user asked to zoom (maximize) it; the window decides what to do.
 //   kMsgTrayDockChanged  "docked" (bool): the tray took the window in, or let it go (the tray
 //                        went away); an undocked window is hidden. Where the tray's slot is

@@ -113,6 +113,12 @@ std::unique_ptr<BMessage> make_minimize_event(bool minimize, bigtime_t when) {
     return timed_event(B_MINIMIZE, when, {{event_field::kMinimize, minimize}});
 }
 
+std::unique_ptr<BMessage> make_close_request() {
+    auto event = std::make_unique<BMessage>(B_QUIT_REQUESTED);
+    event->AddBool(event_field::kCloseRequest, true);
+    return event;
+}
+
 // The tray gives no time for its changes, and nothing reads one.
 std::unique_ptr<BMessage> make_dock_changed_event(bool docked, std::optional<BRect> slot) {
     auto event = std::make_unique<BMessage>(kMsgTrayDockChanged);

@@ -39,6 +39,7 @@ inline constexpr char kDocked[] = "docked";
 inline constexpr char kSlot[] = "slot";
 inline constexpr char kWheelDeltaX[] = "be:wheel_delta_x";
 inline constexpr char kWheelDeltaY[] = "be:wheel_delta_y";
+inline constexpr char kCloseRequest[] = "kit:close_request";
 }  // namespace event_field
 
 // B_MOUSE_MOVED or B_MOUSE_UP (`what`): `where` in the window's coordinates, `screenWhere` in
@@ -67,6 +68,8 @@ std::unique_ptr<BMessage> make_moved_event(BPoint leftTop, bigtime_t when);
 std::unique_ptr<BMessage> make_resized_event(float width, float height, bigtime_t when);
 // B_MINIMIZE: minimized (true) or restored from outside.
 std::unique_ptr<BMessage> make_minimize_event(bool minimize, bigtime_t when);
+// B_QUIT_REQUESTED from the window system (the user, or a tray, closing the window).
+std::unique_ptr<BMessage> make_close_request();
 // kMsgTrayDockChanged: docked or let go; `slot`, only where the tray's slot is larger than the
 // content, in the content's coordinates.
 std::unique_ptr<BMessage> make_dock_changed_event(bool docked,

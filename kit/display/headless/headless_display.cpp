@@ -445,7 +445,7 @@ void HeadlessDisplay::RequestClose(const char* title) {
         std::vector<WindowState*> order = _StackingOrder();
         for (auto it = order.rbegin(); it != order.rend(); ++it) {
             if ((*it)->title == name) {
-                _Post(*it, new BMessage(B_QUIT_REQUESTED));
+                _Post(*it, make_close_request().release());
                 return;
             }
         }

@@ -554,7 +554,7 @@ void X11Window::_OnClientMessage(const xcb_client_message_event_t* event) {
     if (event->type == x[Atom::WM_PROTOCOLS]) {
         const uint32_t protocol = event->data.data32[0];
         if (protocol == x[Atom::WM_DELETE_WINDOW]) {
-            _Post(new BMessage(B_QUIT_REQUESTED));
+            _Post(make_close_request().release());
         } else if (protocol == x[Atom::_NET_WM_PING]) {
             // EWMH: answer by sending the message back to the root window.
             xcb_client_message_event_t pong = *event;

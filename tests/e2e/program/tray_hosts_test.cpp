@@ -1,13 +1,12 @@
 // The tray item in the panels of two desktops, each on a private session bus: xfce4-panel's
 // status tray, which hosts both XEmbed icons and StatusNotifierItems, and lxqt-panel's status
 // notifier, which hosts StatusNotifierItems alone. In each the icon appears, a click wakes the
-// magnifier, a secondary click shows the tray menu (the program's own, or one the host draws
-// from the exported menu), the eyedropper picks, "Remove from tray" takes the icon away, and the
-// persistent item comes back when the panel starts again.
+// magnifier, a secondary click shows the tray menu (the program's own in an XEmbed slot, the one
+// the host draws from the exported menu for a StatusNotifierItem), the eyedropper picks, "Remove
+// from tray" takes the icon away, and the persistent item comes back when the panel starts again.
 //
 // A StatusNotifierItem has no window to look for: its icon is found by its colours in a
-// screenshot of the panel, and the item by its name on the bus. The StatusNotifierItem cases
-// skip in a build of the program without one (no sd-bus at build time).
+// screenshot of the panel, and the item by its name on the bus.
 //
 // Pictures of the icon in each panel for the README, when asked:
 //   SPYGLINT_SCREENSHOTS=docs/screenshots build/default/tests/test_e2e_program
@@ -50,12 +49,6 @@ const IconPalette& Palette() {
 class ProgramTrayHosts : public testing::TestWithParam<Host> {
 protected:
     void SetUp() override {
-        if (GetParam().kind == IconKind::kStatusNotifierItem) {
-#ifndef SPYGLINT_HAS_SNI
-            GTEST_SKIP() << "this build of the program has no StatusNotifierItem (it was built "
-                            "without sd-bus)";
-#endif
-        }
         ASSERT_FALSE(Palette().empty()) << "the icon's pictures (SPYGLINT_SOURCE_DIR/icons)";
         std::string why = XSession::Unavailable();
         if (!why.empty()) GTEST_SKIP() << why;
@@ -148,16 +141,15 @@ protected:
         return WaitFor([&] { return !FindShownMenu(probe) && probe.CanGrabPointer(); });
     }
 
-    // The menu's program: the item's own for an XEmbed icon. For a StatusNotifierItem,
-    // lxqt-panel draws the exported menu or asks the item with ContextMenu for its own;
-    // xfce4-panel (its plugin process, wrapper-2.0) only ever draws the exported menu, and
-    // shows a menu of its own for the plugin where there is none, whose choices then do nothing
-    // the test expects.
+    // The menu's program: the item's own for an XEmbed icon. For a StatusNotifierItem both
+    // hosts draw the menu the item exports (lxqt-panel would ask the item with ContextMenu for
+    // its own only where none is exported; xfce4-panel, its plugin process wrapper-2.0, never
+    // does, and shows a menu of its own for the plugin where none is exported).
     void ExpectMenuOwner(const std::string& owner) {
         if (IsXEmbed())
             EXPECT_EQ(owner, "Spyglint");
         else if (GetParam().panel == TrayPanel::kLxqtPanel)
-            EXPECT_TRUE(owner == "Spyglint" || owner == "lxqt-panel") << owner;
+            EXPECT_EQ(owner, "lxqt-panel");
         else
             EXPECT_EQ(owner, "Wrapper-2.0");
     }
@@ -171,8 +163,8 @@ protected:
         const int width = std::min(200, panel->width);
         const int left = std::clamp(icon.x + icon.width / 2 - width / 2, panel->x,
                                     panel->x + panel->width - width);
-        const std::string path =
-            std::string(folder) + "/tray-" + TrayPanelName(GetParam().panel) + ".png";
+        const std::string path = std::string(folder) + "/tray-" + TrayPanelName(GetParam().panel) +
+                                 (IsXEmbed() ? "-xembed" : "") + ".png";
         EXPECT_TRUE(screen->Crop(left, panel->y, width, panel->height, 2).WritePng(path)) << path;
     }
 

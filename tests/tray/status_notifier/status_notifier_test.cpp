@@ -428,24 +428,24 @@ TEST_F(StatusNotifierTest, APersistentItemRegistersAgainWithARestartedWatcher) {
     EXPECT_TRUE(wait_for([] { return window_info("Spyglint").docked; }));
 
     ASSERT_TRUE(fWatcher.Start(true));  // and comes back
-    // Docked in the XEmbed tray, it stays there: never both.
-    EXPECT_TRUE(testing_support::wait_until_idle(std::vector<BMessenger>{fWindow}));
-    EXPECT_EQ(RegistrationsOf(name), 1u);
+    // The host takes the item over from the XEmbed tray, which it leaves: never both.
+    EXPECT_TRUE(wait_for([&] { return RegistrationsOf(name) == 2u && OnBus(); }));
+    EXPECT_TRUE(wait_for([] { return !window_info("Spyglint").docked; }));
     fWatcher.Stop();
 
     // Without an XEmbed tray, the item waits for the next watcher, and registers with it.
     display().SetTrayAvailable(false);
-    ASSERT_TRUE(wait_for([] { return !window_info("Spyglint").docked; }));
+    ASSERT_TRUE(wait_for([&] { return !OnBus() && !window_info("Spyglint").docked; }));
     ASSERT_TRUE(fWatcher.Start(true));
-    EXPECT_TRUE(wait_for([&] { return RegistrationsOf(name) == 2u; }));
+    EXPECT_TRUE(wait_for([&] { return RegistrationsOf(name) == 3u; }));
     EXPECT_TRUE(wait_for([&] { return OnBus(); }));
     EXPECT_FALSE(window_info("Spyglint").docked);
     // Each watcher hears of the item once: a host shows it again at every registration.
     fWatcher.Stop();
     ASSERT_TRUE(fWatcher.Start(true));
-    EXPECT_TRUE(wait_for([&] { return RegistrationsOf(name) == 3u && OnBus(); }));
+    EXPECT_TRUE(wait_for([&] { return RegistrationsOf(name) == 4u && OnBus(); }));
     EXPECT_TRUE(testing_support::wait_until_idle(std::vector<BMessenger>{fWindow}));
-    EXPECT_EQ(RegistrationsOf(name), 3u);
+    EXPECT_EQ(RegistrationsOf(name), 4u);
 }
 
 TEST_F(StatusNotifierTest, AOneShotItemEndsWithItsWatcher) {
@@ -458,17 +458,24 @@ TEST_F(StatusNotifierTest, AOneShotItemEndsWithItsWatcher) {
 
 // Where the item goes, by what runs when it starts and what starts later.
 TEST_F(StatusNotifierTest, TheBusWhereAHostRunsXEmbedWhereOnlyATrayRunsNeverBoth) {
-    // A watcher without a host, and an XEmbed tray: XEmbed, and it stays there.
+    // A watcher without a host, and an XEmbed tray: XEmbed, until a host registers, which
+    // takes the item over (where both run, the bus has it): never both.
     ASSERT_TRUE(fWatcher.Start(false));
     ASSERT_TRUE(HostItem(false));
     EXPECT_TRUE(wait_for([] { return window_info("Spyglint").docked; }));
-    fWatcher.RegisterHost();
-    EXPECT_TRUE(testing_support::wait_until_idle(std::vector<BMessenger>{fWindow}));
     EXPECT_FALSE(OnBus());
     EXPECT_TRUE(fWatcher.Registered().empty());
-    (void)kit::LocalTrayItems::Default().End(fIds);
-    ASSERT_TRUE(wait_for([] { return !exists("Spyglint"); }));
+    fWatcher.RegisterHost();
+    ASSERT_TRUE(RegisteredOnce());
+    EXPECT_TRUE(OnBus());
+    EXPECT_TRUE(wait_for([] { return !window_info("Spyglint").docked; }));
+    // Leaving the XEmbed tray is no tray going away: the one-shot item lives on, and ends with
+    // its new tray.
+    EXPECT_TRUE(testing_support::wait_until_idle(std::vector<BMessenger>{fWindow}));
+    EXPECT_TRUE(exists("Spyglint"));
+    EXPECT_TRUE(OnBus());
     fWatcher.Stop();
+    ASSERT_TRUE(wait_for([] { return !exists("Spyglint"); }));
 
     // Neither: the item waits; the host that comes first has it.
     display().SetTrayAvailable(false);
@@ -555,6 +562,115 @@ TEST_F(StatusNotifierTest, TheMenuExporterServesOnTheItemsConnectionAndEndsWithI
     ASSERT_TRUE(wait_for([&] { return ended.load(); }));
     EXPECT_NE(endedOn, std::this_thread::get_id());
     EXPECT_EQ(madeOn, std::this_thread::get_id());  // made before the bus's thread starts
+}
+
+// A host of the exported menu: counts LayoutUpdated and calls the menu, on a connection of its
+// own that the test's thread processes while it waits.
+class MenuHost {
+public:
+    explicit MenuHost(std::string item) : fItem(std::move(item)) {
+        int r = sd_bus_new(&fBus);
+        if (r >= 0) r = sd_bus_set_address(fBus, std::getenv("DBUS_SESSION_BUS_ADDRESS"));
+        if (r >= 0) r = sd_bus_set_bus_client(fBus, 1);
+        if (r >= 0) r = sd_bus_start(fBus);
+        if (r >= 0)
+            r = sd_bus_match_signal(fBus, nullptr, fItem.c_str(), "/MenuBar",
+                                    "com.canonical.dbusmenu", "LayoutUpdated", Counted, this);
+        EXPECT_GE(r, 0) << "the menu host's connection";
+    }
+    ~MenuHost() { sd_bus_flush_close_unref(fBus); }
+
+    // Whether LayoutUpdated has come more than `count` times, within the usual wait.
+    bool UpdatedMoreThan(int count) {
+        return wait_for([&] {
+            while (sd_bus_process(fBus, nullptr) > 0) {}
+            return fUpdates > count;
+        });
+    }
+    int Updates() const { return fUpdates; }
+    // The signals received so far, once handled.
+    int ProcessedUpdates() {
+        while (sd_bus_process(fBus, nullptr) > 0) {}
+        return fUpdates;
+    }
+    int Click(int32_t id) {
+        return sd_bus_call_method(fBus, fItem.c_str(), "/MenuBar", "com.canonical.dbusmenu",
+                                  "Event", nullptr, nullptr, "isvu", id, "clicked", "s", "",
+                                  uint32_t(0));
+    }
+    // AboutToShow's answer: whether the layout needs to be fetched again; -1 on an error.
+    int AboutToShow(int32_t id) {
+        sd_bus_message* reply = nullptr;
+        int needsUpdate = -1;
+        if (sd_bus_call_method(fBus, fItem.c_str(), "/MenuBar", "com.canonical.dbusmenu",
+                               "AboutToShow", nullptr, &reply, "i", id) >= 0)
+            (void)sd_bus_message_read(reply, "b", &needsUpdate);
+        sd_bus_message_unref(reply);
+        return needsUpdate;
+    }
+
+private:
+    static int Counted(sd_bus_message*, void* self, sd_bus_error*) {
+        static_cast<MenuHost*>(self)->fUpdates++;
+        return 0;
+    }
+
+    std::string fItem;
+    sd_bus* fBus = nullptr;
+    int fUpdates = 0;
+};
+
+// The tray view's menu on the bus follows the view, however the view changed, and a host's
+// choice does what the view's own menu does.
+TEST_F(StatusNotifierTest, TheExportedMenuFollowsTheViewAndAChoiceComesBackToIt) {
+    ASSERT_TRUE(fWatcher.Start(true));
+    ASSERT_TRUE(HostItem(false));
+    const std::string name = BusName();
+    ASSERT_TRUE(RegisteredOnce());
+    MenuHost menu(name);
+    const std::vector<uint8_t> magnifier = fHost.Pixmaps(name)[0].argb;
+    EXPECT_EQ(menu.AboutToShow(0), 0);  // nothing changed since it was exported
+
+    // Changed from elsewhere than the menu: the marks move, and hosts hear of it.
+    Tell(MSG_USE_EYEDROPPER);
+    ASSERT_TRUE(menu.UpdatedMoreThan(0));
+    ASSERT_TRUE(wait_for([&] { return fHost.Pixmaps(name)[0].argb != magnifier; }));
+
+    // "Use Mag" (id 2) chosen through the bus: the view switches back, and the menu with it.
+    const int before = menu.Updates();
+    ASSERT_GE(menu.Click(2), 0);
+    EXPECT_TRUE(wait_for([&] { return fHost.Pixmaps(name)[0].argb == magnifier; }));
+    EXPECT_TRUE(menu.UpdatedMoreThan(before));
+    ASSERT_GE(fHost.Call(name, "Activate", 0, 0), 0);
+    EXPECT_TRUE(wait_until_shown("Magnifier"));
+
+    // A choice that changes nothing of the menu sends nothing: "Settings..." (id 4).
+    ASSERT_TRUE(testing_support::wait_until_idle(std::vector<BMessenger>{fWindow}));
+    const int settled = menu.Updates();
+    ASSERT_GE(menu.Click(4), 0);
+    EXPECT_TRUE(wait_until_shown("Settings"));
+    ASSERT_TRUE(testing_support::wait_until_idle(std::vector<BMessenger>{fWindow}));
+    // What the item sent before its answer to the second call has come by then.
+    (void)menu.AboutToShow(0);
+    EXPECT_EQ(menu.AboutToShow(0), 0);
+    EXPECT_EQ(menu.ProcessedUpdates(), settled);
+}
+
+// A tray may ask its icon's window to close as it lets go of it (xfce4-panel's status tray, for
+// an icon that leaves it for the bus just after docking): the item lives on.
+TEST_F(StatusNotifierTest, ACloseRequestFromTheWindowSystemLeavesTheItem) {
+    ASSERT_TRUE(fWatcher.Start(true));
+    ASSERT_TRUE(HostItem(true));
+    ASSERT_TRUE(RegisteredOnce());
+    display().RequestClose("Spyglint");
+    // The display handles its input in order: once the pointer has moved after it, the request
+    // has reached the window.
+    const BPoint where(10, 700);
+    display().MovePointer(where);
+    ASSERT_TRUE(wait_for([&] { return display().PointerPosition() == where; }));
+    ASSERT_TRUE(testing_support::wait_until_idle(std::vector<BMessenger>{fWindow}));
+    EXPECT_TRUE(exists("Spyglint"));
+    EXPECT_TRUE(OnBus());
 }
 
 TEST_F(StatusNotifierTest, WithoutASessionBusTheItemIsWhatItWas) {
