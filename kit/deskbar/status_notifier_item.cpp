@@ -289,16 +289,9 @@ void StatusNotifierItem::SetIcons(std::vector<TrayIconImage> icons) {
 void StatusNotifierItem::_Loop() {
     bool lost = false;
     for (;;) {
-        if (!lost) {
-            int r;
-            do r = sd_bus_process(fBus, nullptr);
-            while (r > 0);
-            if (r < 0) {
-                // The bus went away (the session ends): no host can reach the item any more.
-                lost = true;
-                _SetWatcher("");
-            }
-        }
+        // The work given so far first, then one message of the bus, in turn: what another
+        // thread asked for before a watcher came or went is done before the item hears of it
+        // (a Withdraw before a new watcher is told of the item, not after).
         std::deque<std::function<void()>> work;
         bool quit;
         {
@@ -308,6 +301,15 @@ void StatusNotifierItem::_Loop() {
         }
         for (auto& step : work) step();
         if (quit) break;
+        if (!lost) {
+            const int r = sd_bus_process(fBus, nullptr);
+            if (r < 0) {
+                // The bus went away (the session ends): no host can reach the item any more.
+                lost = true;
+                _SetWatcher("");
+            }
+            if (r > 0) continue;
+        }
         if (!work.empty()) continue;  // what it sent goes out first
         pollfd fds[2] = {{lost ? -1 : sd_bus_get_fd(fBus), 0, 0}, {fWake, POLLIN, 0}};
         if (!lost) fds[0].events = short(sd_bus_get_events(fBus));
@@ -353,7 +355,10 @@ void StatusNotifierItem::_RegisterWithWatcher() {
     // Once a watcher: a host would show the item again at every registration.
     if (fWatcherOwner.empty() || !fOwnsName || fRegisteredWith == fWatcherOwner) return;
     fRegisteredWith = fWatcherOwner;
-    (void)sd_bus_call_method_async(fBus, nullptr, kWatcher, kWatcherPath, kWatcher,
+    // To that watcher's own connection, not to the watcher's name: a watcher that has gone
+    // meanwhile is not heard of yet, and the name may be the next one's already, which the
+    // item registers with when it hears of it.
+    (void)sd_bus_call_method_async(fBus, nullptr, fWatcherOwner.c_str(), kWatcherPath, kWatcher,
                                    "RegisterStatusNotifierItem", nullptr, nullptr, "s",
                                    fBusName.c_str());
 }
