@@ -458,8 +458,10 @@ bool X11Window::_Show() {
         xcb_configure_window(c, fId, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     }
     xcb_map_window(c, fId);
-    x.Flush();
+    // The map goes out with the activation's requests: a window the display focuses itself is
+    // then never viewable without the focus (see _ActivateLocked).
     if (fHints.acceptsFocus) _ActivateLocked(time);
+    x.Flush();
     return true;
 }
 
@@ -556,6 +558,12 @@ void X11Window::_ActivateLocked(xcb_timestamp_t time) {
         // is viewable, as of the user's input that woke it (so a later click elsewhere, which a
         // window manager answers with that click's time, still wins), and hands it back to the
         // window that had it when it hides.
+        // The server maps an override-redirect window at once, so its focus is asked right
+        // behind the map, in the same flush (the focus it had is asked on the other connection
+        // before the map goes out): whoever sees it viewable sees it focused, and its FocusIn
+        // comes before any press made on seeing it. Asked at the MapNotify, which the event
+        // thread may read a frame late, the focus came after such a press, which found the tool
+        // not yet active and was lost. A managed window is mapped only once its manager lets it.
         if (fHints.staysAbove) {
             X11Connection& trips = fDisplay.RoundTrips();
             Reply<xcb_get_input_focus_reply_t> focus(
@@ -566,7 +574,7 @@ void X11Window::_ActivateLocked(xcb_timestamp_t time) {
         }
         const uint32_t above = XCB_STACK_MODE_ABOVE;
         xcb_configure_window(c, fId, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-        if (fMapped)
+        if (fMapped || fHints.overrideRedirect)
             xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, fId, time);
         else
             fFocusOnMap = true;

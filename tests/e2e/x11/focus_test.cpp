@@ -93,6 +93,28 @@ TEST_P(X11Focus, AToolShownAfterAClickGetsTheFocusFromTheClickedWindow) {
     EXPECT_TRUE(program.WaitForLine("activated Main 0")) << program.Output();
 }
 
+// A tool holds the focus once it is viewable, not some time after: a click elsewhere made on
+// seeing it, however soon, takes the focus from it. The tool wants the pointer anywhere, so the
+// program's event thread sleeps out pointer frames, as it does for the eyedropper.
+TEST_P(X11Focus, AToolIsFocusedOnceViewableAndAClickAtOnceTakesItsFocus) {
+    E2E_START_SESSION(session, .window_manager = GetParam());
+    ProgramUnderTest program(*session, TwoWindows());
+    ASSERT_TRUE(program.WaitForLine("activated Main 1")) << program.Output();
+    XProbe& probe = session->probe();
+    const uint32_t tool = probe.FindWindowByName("Tool");
+    ASSERT_TRUE(tool);
+    ASSERT_TRUE(program.Send("show Tool"));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            auto place = probe.Geometry(tool);
+            return place && place->viewable;
+        },
+        std::chrono::seconds(10), std::chrono::milliseconds(1)));
+    EXPECT_EQ(probe.InputFocus(), tool);
+    ASSERT_TRUE(session->ClickAt(300, 600));
+    EXPECT_TRUE(program.WaitForLine("activated Tool 0")) << program.Output();
+}
+
 TEST_P(X11Focus, TheKeyboardGivingTheFocusToAnotherWindowTakesItFromTheTool) {
     E2E_START_SESSION(session, .window_manager = GetParam());
     // Two titled windows: the window manager does not see the tool, so it still counts the
