@@ -52,8 +52,13 @@ TEST_P(X11Focus, APointerCrossingAnotherWindowLeavesTheToolItsFocus) {
     const uint32_t other = probe.FindWindowByName("Other");
     ASSERT_NE(other, 0u);
     const uint32_t tool = probe.FindWindowByName("Tool");
+    // Under i3 the pointer does not rest on the tool on its way: i3 answers a pointer entering a
+    // window it does not manage by focusing its own focused window again, which the tool cannot
+    // tell from the keyboard's doing (the tools stand beside the pointer, never under it).
     auto [toolX, toolY] = CentreOf(probe, tool);
-    ASSERT_TRUE(session->MovePointer(toolX, toolY));
+    if (GetParam() != WindowManager::kI3) {
+        ASSERT_TRUE(session->MovePointer(toolX, toolY));
+    }
     auto [mainX, mainY] = CentreOf(probe, main);
     ASSERT_TRUE(session->MovePointer(mainX, mainY));
     auto [otherX, otherY] = CentreOf(probe, other);
