@@ -15,9 +15,9 @@
 namespace {
 
 using testing_support::coordinate_color;
+using testing_support::layout_probes;
 using testing_support::make_desktop;
 using testing_support::monitor_layouts;
-using testing_support::probe_points;
 using testing_support::ToolTest;
 using testing_support::wait_for;
 
@@ -51,17 +51,7 @@ TEST_F(EyedropperMonitorsTest, StandsAndReadsWhollyOnThePointersMonitor) {
         display().SetMonitors(layout.monitors);
         ASSERT_TRUE(display().WaitUntilIdle(testing_support::kWaitTimeout));
         display().SetDesktop(*make_desktop(display(), coordinate_color));
-        struct Probe {
-            BPoint where;
-            BRect monitor;
-        };
-        std::vector<Probe> probes;
-        for (const BRect& monitor : layout.monitors)
-            for (BPoint where : probe_points(monitor)) probes.push_back({where, monitor});
-        for (const auto& gap : layout.gaps)
-            probes.push_back({gap.where, layout.monitors[gap.monitor]});
-
-        for (const Probe& probe : probes) {
+        for (const auto& probe : layout_probes(layout)) {
             const BRect m = probe.monitor;
             const BPoint p = probe.where;
             SCOPED_TRACE(testing::Message() << "pointer " << p.x << "," << p.y);

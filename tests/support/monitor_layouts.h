@@ -53,4 +53,20 @@ inline std::vector<BPoint> probe_points(BRect m) {
             BPoint(m.left, cy),        BPoint(m.right, cy),    BPoint(cx, cy)};
 }
 
+// A pointer place to try and the monitor a tool there must stand on.
+struct MonitorProbe {
+    BPoint where;
+    BRect monitor;
+};
+
+// Every monitor's probe points, then the layout's gap points.
+inline std::vector<MonitorProbe> layout_probes(const MonitorLayout& layout) {
+    std::vector<MonitorProbe> probes;
+    for (const BRect& monitor : layout.monitors)
+        for (BPoint where : probe_points(monitor)) probes.push_back({where, monitor});
+    for (const GapPoint& gap : layout.gaps)
+        probes.push_back({gap.where, layout.monitors[gap.monitor]});
+    return probes;
+}
+
 }  // namespace testing_support
