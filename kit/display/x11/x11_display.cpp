@@ -519,9 +519,8 @@ void X11Display::_EventLoop() {
         fRawMotionInBatch = fRootEventInBatch = false;
         if (fPointerMoved) {
             fPointerMoved = false;
-            _PointerMoved(fAfterQuiet);
+            _PointerMoved();
         }
-        fAfterQuiet = false;
         _CheckPointerWhenDue();
         _SendHeldPointerWhenDue();
         _DeliverOutbox();
@@ -562,7 +561,6 @@ xcb_generic_event_t* X11Display::_NextEvent() {
         }
         if (quiet) {
             std::this_thread::sleep_until(*quiet);
-            fAfterQuiet = true;
             if (fStopping) return nullptr;
             continue;
         }
@@ -579,23 +577,37 @@ xcb_generic_event_t* X11Display::_NextEvent() {
 
 // --- Pointer events anywhere, paced
 
-// Motion that came while the event thread slept out the last frame is held: the next move,
-// which a pointer on the move brings within a frame, goes out at once, and the held one goes out
-// by itself two frames after the last event where none comes. So a device reporting 100 moves a
-// second gets 50 frames, one a second move, and one reporting more gets one a refresh.
-void X11Display::_PointerMoved(bool cameDuringQuiet) {
+// Motion goes out at once where a frame has passed since the last event, else it is held: the
+// event thread then sleeps out the frame without reading the server, and the motion that came
+// meanwhile goes out when it ends. So a pointer on the move gets one event a refresh, each at
+// the end of a frame, and the thread wakes once a frame for it; a held event where nothing
+// reads at the frame's end goes out by itself two frames after the last.
+void X11Display::_PointerMoved() {
     std::lock_guard<std::mutex> lock(fPointerLock);
     const auto since = std::chrono::steady_clock::now() - fLastPointerSent;
-    if (fPointerReset.load() || (since >= fFrame && !(cameDuringQuiet && since < 2 * fFrame)))
+    if (fPointerReset.load() || since >= fFrame)
         _SendPointer();
     else
         fPointerHeld = true;
 }
 
-std::optional<X11Display::PointerPlace> X11Display::_AskPointer() {
-    xcb_connection_t* c = fConnection->Raw();
-    Reply<xcb_query_pointer_reply_t> reply(
-        xcb_query_pointer_reply(c, xcb_query_pointer(c, fConnection->Root()), nullptr));
+// On the round-trip connection, where the screen reader's read-ahead goes with it (see
+// x11_screen_reader.h): the pointer's next place guessed from its last step, the margin
+// growing with the step.
+std::optional<X11Display::PointerPlace> X11Display::_AskPointer(bool readAhead) {
+    xcb_connection_t* c = fRoundTrips->Raw();
+    const xcb_query_pointer_cookie_t cookie = xcb_query_pointer(c, fConnection->Root());
+    if (readAhead && fLastPointerX >= 0) {
+        const int stepX = fLastPointerX - fPreviousPointerX,
+                  stepY = fLastPointerY - fPreviousPointerY;
+        const int margin = std::min(kAheadMargin + std::max(std::abs(stepX), std::abs(stepY)) / 2,
+                                    kLargestAheadMargin);
+        readAhead = fReader.SendReadAhead(fLastPointerX + stepX, fLastPointerY + stepY, margin);
+    } else {
+        readAhead = false;
+    }
+    Reply<xcb_query_pointer_reply_t> reply(xcb_query_pointer_reply(c, cookie, nullptr));
+    if (readAhead) fReader.TakeReadAhead();
     if (!reply) return std::nullopt;
     fOnBareRoot = reply->child == XCB_WINDOW_NONE;
     return PointerPlace{reply->root_x, reply->root_y, reply->mask};
@@ -680,11 +692,19 @@ void X11Display::_SendPointer(std::optional<PointerPlace> known) {
     bool changed = false;
     if (fPointerWanted.load() > 0) {
         if (fPointerReset.exchange(false)) fLastPointerX = fLastPointerY = -1;
-        place = known ? known : _AskPointer();
+        place = known ? known : _AskPointer(true);
         if (place) {
             fPointerKnownAt = fLastPointerSent;
             changed = place->x != fLastPointerX || place->y != fLastPointerY ||
                       place->state != fLastPointerState;
+            if (fLastPointerX >= 0) {
+                fPreviousPointerX = fLastPointerX;
+                fPreviousPointerY = fLastPointerY;
+            } else {
+                fPreviousPointerX = place->x;
+                fPreviousPointerY = place->y;
+            }
+            fReader.NotePointerSent(place->x, place->y);
             fLastPointerX = place->x;
             fLastPointerY = place->y;
             fLastPointerState = place->state;

@@ -174,11 +174,11 @@ private:
     bool fRawMotionInBatch = false, fRootEventInBatch = false;
     // Pointer events anywhere go out at most once a frame of the screen (see the top). After
     // each the event thread sleeps out the frame without reading the server; motion read at its
-    // end, or within a frame of the last event, is held; the next motion after that sends the
-    // position, and where none comes, the event thread sends it two frames after the last: for
-    // that time after each event it waits for the server with a time-out. The event thread
-    // sends them all, after the events queued before; the state below is shared with the
-    // windows' threads under fPointerLock.
+    // end goes out then, motion read within a frame of the last event is held, and a held event
+    // goes out two frames after the last where nothing sends it sooner: for that time after
+    // each event the thread waits for the server with a time-out. The event thread sends them
+    // all, after the events queued before; the state below is shared with the windows' threads
+    // under fPointerLock.
     std::mutex fPointerLock;
     MonitorRefresh fRefresh;  // event thread only
     // One refresh of the monitor under the pointer as last sent.
@@ -191,17 +191,19 @@ private:
     std::chrono::steady_clock::time_point fWaitsUntil =
         std::chrono::steady_clock::time_point::max();
     int fLastPointerX = -1, fLastPointerY = -1;
+    int fPreviousPointerX = -1, fPreviousPointerY = -1;  // the one sent before
+    static constexpr int kAheadMargin = 16, kLargestAheadMargin = 64;
     uint16_t fLastPointerState = 0;
     struct PointerPlace {
         int x, y;
         uint16_t state;
     };
     bool _PointerWatched() const;  // event thread, fPointerLock held
-    void _PointerMoved(bool cameDuringQuiet);
-    bool fAfterQuiet = false;  // event thread: this batch was read at the end of a quiet frame
-    void _PointerMovedTo(PointerPlace place);   // event thread, fPointerLock held
-    std::optional<PointerPlace> _AskPointer();  // event thread: one QueryPointer
-    void _CheckPointerWhenDue();                // event thread
+    void _PointerMoved();
+    void _PointerMovedTo(PointerPlace place);  // event thread, fPointerLock held
+    // Event thread: one QueryPointer, with the screen reader's read-ahead where asked.
+    std::optional<PointerPlace> _AskPointer(bool readAhead = false);
+    void _CheckPointerWhenDue();  // event thread
     void _SendPointer(
         std::optional<PointerPlace> known = std::nullopt);  // event thread, fPointerLock held
     void _SendPointerBeforeInput(const xcb_key_press_event_t* input);  // event thread

@@ -2,6 +2,7 @@
 
 #include <xcb/damage.h>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,7 +27,10 @@ void fill_black(uint8_t* target, int32 bytesPerRow, int32 left, int32 top, int32
 }  // namespace
 
 ScreenReader::ScreenReader(X11Connection& connection, bool allowShm)
-    : fConnection(connection), fSegment(connection), fUseShm(allowShm && connection.HasShm()) {}
+    : fConnection(connection),
+      fSegment(connection),
+      fUseShm(allowShm && connection.HasShm()),
+      fAheadSegment(connection) {}
 
 status_t ScreenReader::Read(BRect area, BBitmap* into) {
     if (!into || !into->IsValid() || !area.IsValid()) return B_BAD_VALUE;
@@ -64,19 +68,26 @@ status_t ScreenReader::Read(BRect area, BBitmap* into) {
                 std::copy_n(row, rowPixels, kept);
         }
     };
+    _LearnShape(onScreen);
     const bool again = fDamage && onScreen == fKeptArea;
     if (again && !fDamaged.load(std::memory_order_acquire)) {
         copy_kept(true);
         return B_OK;
     }
     // Only a read of the same place again clears the damage: reads of ever new places (a pointer
-    // on the move) leave it set, and the server sends no notification for each of them.
+    // on the move) leave it set, and the server sends no notification for each of them. Pixels
+    // read ahead before the clearing could miss a drawing that it drops.
     if (again) {
         fDamaged.store(false, std::memory_order_release);
         xcb_damage_subtract(fConnection.Raw(), fDamage, XCB_NONE, XCB_NONE);
+        NoteOwnDrawing();
     }
-    const bool read = (fUseShm && _ReadShm(onScreen, target, bytesPerRow)) ||
-                      _ReadPlain(onScreen, target, bytesPerRow);
+    bool read = !again && _ReadFromAhead(onScreen, target, bytesPerRow);
+    if (!read) {
+        fServerReads.fetch_add(1, std::memory_order_relaxed);
+        read = (fUseShm && _ReadShm(onScreen, target, bytesPerRow)) ||
+               _ReadPlain(onScreen, target, bytesPerRow);
+    }
     fConnection.ReportQueuedErrors();
     fKeptArea = {0, 0, -1, -1};
     if (read && fDamage) {
@@ -91,6 +102,132 @@ void ScreenReader::TrackDamage(uint32_t damage) {
     std::lock_guard<std::mutex> lock(fLock);
     fDamage = damage;
     fDamaged.store(true, std::memory_order_release);
+}
+
+// --- Read-ahead
+
+namespace {
+
+// A read-ahead answers reads for this long at most, should the window that asked for it be slow
+// to take its pointer event: the pixels are as old as the pointer's place.
+constexpr auto kAheadLife = std::chrono::milliseconds(50);
+// Shapes larger than this are not read ahead: reads that far apart are no window's one shape.
+constexpr int32 kLargestShape = 1024;
+
+clipping_rect united(const clipping_rect& a, const clipping_rect& b) {
+    if (!a.IsValid()) return b;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+bool contains(const clipping_rect& outer, const clipping_rect& inner) {
+    return outer.IsValid() && inner.left >= outer.left && inner.top >= outer.top &&
+           inner.right <= outer.right && inner.bottom <= outer.bottom;
+}
+
+}  // namespace
+
+void ScreenReader::_LearnShape(const clipping_rect& area) {
+    std::lock_guard<std::mutex> lock(fAheadLock);
+    if (!fPointerKnown) return;
+    const clipping_rect relative = {area.left - fPointerX, area.top - fPointerY,
+                                    area.right - fPointerX, area.bottom - fPointerY};
+    fShapeSinceSent = united(fShapeSinceSent, relative);
+}
+
+void ScreenReader::NotePointerSent(int x, int y) {
+    std::lock_guard<std::mutex> lock(fAheadLock);
+    // A frame without reads keeps the shape (its window may just be late); a second one ends it.
+    if (fShapeSinceSent.IsValid()) {
+        fShape = fShapeSinceSent;
+        fEventsWithoutReads = 0;
+    } else if (++fEventsWithoutReads >= 2) {
+        fShape = {0, 0, -1, -1};
+    }
+    if (fShape.IsValid() && (fShape.Width() > kLargestShape || fShape.Height() > kLargestShape))
+        fShape = {0, 0, -1, -1};
+    fShapeSinceSent = {0, 0, -1, -1};
+    fPointerX = x;
+    fPointerY = y;
+    fPointerKnown = true;
+    // What was read ahead for an earlier event is spent; what was read for this one stays.
+    if (!fAheadFresh) fAheadArea = {0, 0, -1, -1};
+    fAheadFresh = false;
+}
+
+void ScreenReader::NoteOwnDrawing() {
+    std::lock_guard<std::mutex> lock(fAheadLock);
+    fAheadArea = {0, 0, -1, -1};
+    ++fOwnDrawings;
+}
+
+bool ScreenReader::SendReadAhead(int nextX, int nextY, int margin) {
+    std::lock_guard<std::mutex> lock(fAheadLock);
+    fAheadArea = {0, 0, -1, -1};
+    fAheadFresh = false;
+    // The reads since the last event know the shape best.
+    const clipping_rect shape = fShapeSinceSent.IsValid() ? fShapeSinceSent : fShape;
+    if (!fUseShm || !shape.IsValid() || fAheadCookie) return false;
+    if (shape.Width() > kLargestShape || shape.Height() > kLargestShape) return false;
+    const clipping_rect asked = {
+        std::max(shape.left + nextX - margin, 0), std::max(shape.top + nextY - margin, 0),
+        std::min(shape.right + nextX + margin, int32(fConnection.Width()) - 1),
+        std::min(shape.bottom + nextY + margin, int32(fConnection.Height()) - 1)};
+    if (!asked.IsValid()) return false;
+    const PixelFormat& format = fConnection.RootVisual().format;
+    if (!fAheadSegment.Reserve(size_t(format.BytesPerRow(asked.Width())) * size_t(asked.Height())))
+        return false;
+    fAheadCookie =
+        xcb_shm_get_image(fConnection.Raw(), fConnection.Root(), int16_t(asked.left),
+                          int16_t(asked.top), uint16_t(asked.Width()), uint16_t(asked.Height()),
+                          ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, fAheadSegment.Id(), 0);
+    fAheadAsked = asked;
+    fAheadDrawings = fOwnDrawings;
+    return true;
+}
+
+void ScreenReader::TakeReadAhead() {
+    std::optional<xcb_shm_get_image_cookie_t> cookie;
+    {
+        std::lock_guard<std::mutex> lock(fAheadLock);
+        cookie.swap(fAheadCookie);
+    }
+    if (!cookie) return;
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_shm_get_image_reply_t> reply(
+        xcb_shm_get_image_reply(fConnection.Raw(), *cookie, &error));
+    if (!reply) {
+        fConnection.Report(error, "reading the screen ahead through shared memory");
+        free(error);
+        return;
+    }
+    const PixelFormat& format = fConnection.RootVisual().format;
+    const clipping_rect& asked = fAheadAsked;
+    const uint32_t rowBytes = format.BytesPerRow(asked.Width());
+    std::lock_guard<std::mutex> lock(fAheadLock);
+    // A window presented or moved after the read was sent: the pixels miss it.
+    if (fAheadDrawings != fOwnDrawings) return;
+    fAhead.resize(size_t(asked.Width()) * size_t(asked.Height()));
+    for (int32 y = 0; y < asked.Height(); ++y)
+        to_kit_row(format, fAheadSegment.Data() + size_t(y) * rowBytes,
+                   fAhead.data() + size_t(y) * size_t(asked.Width()), asked.Width());
+    fAheadArea = asked;
+    fAheadTaken = std::chrono::steady_clock::now();
+    fAheadFresh = true;
+}
+
+bool ScreenReader::_ReadFromAhead(const clipping_rect& area, uint8_t* target,
+                                  int32 targetBytesPerRow) {
+    std::lock_guard<std::mutex> lock(fAheadLock);
+    if (!contains(fAheadArea, area) || std::chrono::steady_clock::now() - fAheadTaken > kAheadLife)
+        return false;
+    const size_t stride = size_t(fAheadArea.Width());
+    for (int32 y = 0; y < area.Height(); ++y)
+        std::copy_n(fAhead.data() + size_t(area.top - fAheadArea.top + y) * stride +
+                        size_t(area.left - fAheadArea.left),
+                    size_t(area.Width()),
+                    reinterpret_cast<uint32_t*>(target + size_t(y) * size_t(targetBytesPerRow)));
+    return true;
 }
 
 bool ScreenReader::_ReadShm(const clipping_rect& source, uint8_t* target, int32 targetBytesPerRow) {

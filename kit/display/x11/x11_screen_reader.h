@@ -10,10 +10,21 @@
 // server first clears the damage object on the same connection, so that a drawing after it shows
 // in a notification; reads of other areas leave it alone, so that a pointer on the move, whose
 // every read is of a new area, costs no notifications.
+//
+// Read-ahead: a window that follows the pointer reads the same shape around it at every pointer
+// frame. The reader learns that shape (where the reads made since the last pointer event stood
+// against that event's place) and the display, when it next asks the server where the pointer
+// is, sends a read of that shape around the pointer's likely next place, widened by a margin,
+// in the same flush: one round trip for both. A read that lies inside it is then answered from
+// those pixels, until one of the program's windows presents or moves (its own pixels on the
+// screen change) or the next pointer event goes out. A read that falls outside asks the server
+// as before.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "kit/display/x11/x11_shm_segment.h"
@@ -44,6 +55,20 @@ public:
     void TrackDamage(uint32_t damage);
     void NoteDamage() { fDamaged.store(true, std::memory_order_release); }
 
+    // --- Read-ahead (see the top), all on the connection the reader was made with.
+    // Sends the read of the learnt shape around (`nextX`, `nextY`), widened by `margin`, without
+    // flushing; false where there is nothing to read ahead. TakeReadAhead waits for its answer,
+    // which the server sends with the reply to the request sent just before it.
+    bool SendReadAhead(int nextX, int nextY, int margin);
+    void TakeReadAhead();
+    // A pointer event at device pixel (`x`, `y`) goes out: the reads since the last one are the
+    // shape to read ahead next time; a read-ahead taken before it is spent.
+    void NotePointerSent(int x, int y);
+    // One of the program's windows changed its pixels on the screen (a present, a move).
+    void NoteOwnDrawing();
+    // How many reads have asked the server so far.
+    uint64_t ServerReads() const { return fServerReads.load(std::memory_order_relaxed); }
+
 private:
     bool _ReadShm(const clipping_rect& source, uint8_t* target, int32 targetBytesPerRow);
     bool _ReadPlain(const clipping_rect& source, uint8_t* target, int32 targetBytesPerRow);
@@ -51,12 +76,31 @@ private:
     X11Connection& fConnection;
     std::mutex fLock;  // windows of several threads read the screen
     ShmSegment fSegment;
-    bool fUseShm;
+    std::atomic<bool> fUseShm;
 
     uint32_t fDamage = 0;
     std::atomic<bool> fDamaged{true};
     clipping_rect fKeptArea{0, 0, -1, -1};  // what fKept holds, in screen pixels
     std::vector<uint32_t> fKept;            // kit pixels, row after row
+
+    // Read-ahead. The shape is relative to the pointer's place, in screen pixels.
+    std::mutex fAheadLock;  // after fLock where both are held
+    ShmSegment fAheadSegment;
+    clipping_rect fShape{0, 0, -1, -1};           // learnt from the reads before the last event
+    clipping_rect fShapeSinceSent{0, 0, -1, -1};  // the reads since the last event
+    int fPointerX = 0, fPointerY = 0;             // the last event's place
+    bool fPointerKnown = false;
+    clipping_rect fAheadArea{0, 0, -1, -1};  // what fAhead holds; invalid when spent
+    std::vector<uint32_t> fAhead;            // kit pixels, row after row
+    std::optional<xcb_shm_get_image_cookie_t> fAheadCookie;
+    clipping_rect fAheadAsked{0, 0, -1, -1};
+    bool fAheadFresh = false;  // fAhead was read for the pointer event about to go out
+    std::chrono::steady_clock::time_point fAheadTaken{};
+    uint64_t fOwnDrawings = 0, fAheadDrawings = 0;
+    int fEventsWithoutReads = 0;
+    std::atomic<uint64_t> fServerReads{0};
+    bool _ReadFromAhead(const clipping_rect& area, uint8_t* target, int32 targetBytesPerRow);
+    void _LearnShape(const clipping_rect& area);
 };
 
 }  // namespace kit::x11

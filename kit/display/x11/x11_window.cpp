@@ -339,11 +339,13 @@ void X11Window::MoveTo(BPoint leftTop) {
         // one turn; where no present follows, the event thread sends it within a frame.
         xcb_configure_window(fDisplay.RoundTrips().Raw(), fId,
                              XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+        fDisplay.Reader().NoteOwnDrawing();
         fDisplay.MoveWaitsForFlush();
         return;
     }
     xcb_configure_window(fDisplay.Connection().Raw(), fId,
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    fDisplay.Reader().NoteOwnDrawing();
     fDisplay.Connection().Flush();
 }
 
@@ -371,6 +373,7 @@ void X11Window::ResizeTo(float width, float height) {
     const uint32_t values[] = {uint32_t(w), uint32_t(h)};
     xcb_configure_window(fDisplay.Connection().Raw(), fId,
                          XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    fDisplay.Reader().NoteOwnDrawing();
     fDisplay.Connection().Flush();
 }
 
@@ -458,6 +461,7 @@ bool X11Window::_Show() {
         xcb_configure_window(c, fId, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     }
     xcb_map_window(c, fId);
+    fDisplay.Reader().NoteOwnDrawing();
     // The map goes out with the activation's requests: a window the display focuses itself is
     // then never viewable without the focus (see _ActivateLocked).
     if (fHints.acceptsFocus) _ActivateLocked(time);
@@ -483,6 +487,7 @@ bool X11Window::_Hide() {
     }
     if (fHints.staysAbove) _GiveFocusBack();
     xcb_unmap_window(c, fId);
+    fDisplay.Reader().NoteOwnDrawing();
     if (!fHints.overrideRedirect && !fDocked) {
         // ICCCM 4.1.4: the synthetic UnmapNotify withdraws the window even from a manager that
         // has not mapped it yet.

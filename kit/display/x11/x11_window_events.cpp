@@ -222,6 +222,7 @@ void X11Window::_KeepAbove() {
                       xcb_configure_window_checked(
                           c, fId, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values)
                           .sequence);
+    fDisplay.Reader().NoteOwnDrawing();
     x.Flush();
 }
 

@@ -142,6 +142,8 @@ void X11Window::_CopyToWindow(X11Connection& x, int left, int top, int width, in
     xcb_copy_area(x.Raw(), fPixmap, fId, fGC, int16_t(left), int16_t(top),
                   int16_t(left + fContentOffset.x), int16_t(top + fContentOffset.y),
                   uint16_t(width), uint16_t(height));
+    // After the request: a read-ahead sent before this note is dropped, one after it sees it.
+    fDisplay.Reader().NoteOwnDrawing();
 }
 
 void X11Window::_PaintExposed(X11Connection& x, int left, int top, int width, int height) {
@@ -176,6 +178,7 @@ void X11Window::_PaintMargins(X11Connection& x, int left, int top, int width, in
     const xcb_rectangle_t area{int16_t(left), int16_t(top), uint16_t(width), uint16_t(height)};
     xcb_change_gc(x.Raw(), fGC, XCB_GC_FOREGROUND, &*fMarginPixel);
     xcb_poly_fill_rectangle(x.Raw(), fId, fGC, 1, &area);
+    fDisplay.Reader().NoteOwnDrawing();
 }
 
 }  // namespace kit::x11

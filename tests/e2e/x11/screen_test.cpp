@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "kit/display/x11/x11_connection.h"
 #include "kit/display/x11/x11_display.h"
@@ -111,6 +115,73 @@ TEST(X11ScreenRead, ReadingThePlaceReadLastShowsWhatChangedThere) {
         ASSERT_NE(session->probe().ShowColouredWindow(105, 105, 30, 30, rgb), 0u);
         EXPECT_TRUE(shows(rgb));
     }
+}
+
+// A window that follows the pointer reads the same shape around it at every pointer event; the
+// reader reads that shape ahead with the next pointer query. A read inside it gets the pixels
+// as they were when the pointer got there (another program's drawing since shows only in the
+// next pointer frame's reads), exactly what the server gives; the program's own drawing, the
+// next pointer event, or a read outside it make the read ask the server again.
+TEST(X11ScreenRead, AReadInsideTheReadAheadGetsItsPixelsUntilTheProgramDrawsOrThePointerMoves) {
+    E2E_START_SESSION(session, .window_manager = WindowManager::kNone, .tray = false, .width = 640,
+                      .height = 480);
+    ASSERT_NE(session->probe().ShowColouredWindow(0, 0, 640, 480, 0x102030), 0u);
+    ASSERT_NE(session->probe().ShowColouredWindow(212, 197, 3, 5, 0xc0ffee), 0u);
+    std::string why;
+    auto connection = kit::x11::X11Connection::Open(session->display().c_str(), &why);
+    ASSERT_TRUE(connection) << why;
+    kit::x11::ScreenReader reader(*connection);
+    BBitmap bitmap(BRect(0, 0, 19, 19), B_RGB32), server(BRect(0, 0, 19, 19), B_RGB32);
+    auto same = [&] { return std::memcmp(bitmap.Bits(), server.Bits(), bitmap.BitsLength()) == 0; };
+    // A 20 by 20 read around a pointer at (200, 200) teaches the shape; nothing is read ahead
+    // before one was seen.
+    EXPECT_FALSE(reader.SendReadAhead(210, 200, 4));
+    reader.NotePointerSent(200, 200);
+    ASSERT_EQ(reader.Read(BRect(190, 190, 209, 209), &bitmap), B_OK);
+
+    // The pointer query guessed (210, 200) and found (212, 201): within the margin.
+    auto read_ahead = [&] {
+        ASSERT_TRUE(reader.SendReadAhead(210, 200, 4));
+        reader.TakeReadAhead();
+        reader.NotePointerSent(212, 201);
+    };
+    read_ahead();
+    const BRect around(202, 191, 221, 210);
+    const uint64_t asked = reader.ServerReads();
+    ASSERT_EQ(reader.Read(around, &bitmap), B_OK);
+    EXPECT_EQ(reader.ServerReads(), asked);
+    EXPECT_EQ(Pixel(bitmap, 10, 6), 0xc0ffeeu);
+    EXPECT_EQ(Pixel(bitmap, 0, 0), 0x102030u);
+
+    // Another program draws there: the read-ahead keeps the pixels of the pointer's time.
+    ASSERT_NE(session->probe().ShowColouredWindow(202, 191, 20, 20, 0xa0b0c0), 0u);
+    ASSERT_EQ(reader.Read(BRect(203, 191, 222, 210), &bitmap), B_OK);
+    EXPECT_EQ(Pixel(bitmap, 9, 6), 0xc0ffeeu);
+    EXPECT_EQ(reader.ServerReads(), asked);
+
+    // The program's own drawing since, a read reaching past the read-ahead, and the next pointer
+    // event without one each ask the server, which shows the new window.
+    const std::vector<std::pair<const char*, std::function<void()>>> spent = {
+        {"own drawing", [&] { reader.NoteOwnDrawing(); }},
+        {"outside", [] {}},
+        {"next pointer event", [&] { reader.NotePointerSent(213, 201); }},
+    };
+    for (const auto& [what, spend] : spent) {
+        SCOPED_TRACE(what);
+        read_ahead();
+        spend();
+        const BRect area = std::string(what) == "outside" ? BRect(192, 191, 211, 210) : around;
+        const uint64_t before = reader.ServerReads();
+        ASSERT_EQ(reader.Read(area, &bitmap), B_OK);
+        EXPECT_EQ(reader.ServerReads(), before + 1);
+        EXPECT_EQ(Pixel(bitmap, 19, 19), 0xa0b0c0u);
+    }
+    // Read ahead with nothing changed since, the pixels are the server's own.
+    read_ahead();
+    ASSERT_EQ(reader.Read(around, &bitmap), B_OK);
+    reader.NoteOwnDrawing();
+    ASSERT_EQ(reader.Read(around, &server), B_OK);
+    EXPECT_TRUE(same());
 }
 
 TEST(X11ScreenShot, AScreenshotOfTheRootShowsWhatTheKitsWindowsDrew) {
