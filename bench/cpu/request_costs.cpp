@@ -93,17 +93,15 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
         const long long s1 = server_ns(server), p1 = own_ns();
-        std::printf("%-48s server %6.1f us   client %6.1f us\n", name, double(s1 - s0) / 1e3 / kRounds,
-                    double(p1 - p0) / 1e3 / kRounds);
+        std::printf("%-48s server %6.1f us   client %6.1f us\n", name,
+                    double(s1 - s0) / 1e3 / kRounds, double(p1 - p0) / 1e3 / kRounds);
     };
     run("sleep only", [](int) {});
     run("round trip (GetInputFocus)", [&](int) { sync(); });
-    run("QueryPointer", [&](int) {
-        std::free(xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr));
-    });
-    run("ShmGetImage 68x68", [&](int i) {
-        std::free(xcb_shm_get_image_reply(c, read(i, 68), nullptr));
-    });
+    run("QueryPointer",
+        [&](int) { std::free(xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr)); });
+    run("ShmGetImage 68x68",
+        [&](int i) { std::free(xcb_shm_get_image_reply(c, read(i, 68), nullptr)); });
     run("QueryPointer + ShmGetImage 116x116, one flush", [&](int i) {
         const auto query = xcb_query_pointer(c, root);
         const auto image = read(i, 116);
