@@ -51,9 +51,11 @@ grep -q '^l[^ ]* root/root .* \./usr/bin/spyglint -> \.\./lib/spyglint/spyglint$
 awk '$2 != "root/root" { print "FAIL: not owned by root: " $0; bad = 1 } END { exit bad }' \
     "$work/list" || failures=$((failures + 1))
 
-# Depends: the libraries the program links, found by dpkg-shlibdeps.
+# Depends: the libraries the program links, found by dpkg-shlibdeps, and the D-Bus library it
+# loads when it first uses a session bus.
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libc6 libstdc++6 libxcb1 libxcb-shm0 libpng16-16 libfreetype6 libfontconfig1; do
+for package in libc6 libstdc++6 libxcb1 libxcb-shm0 libpng16-16 libfreetype6 libfontconfig1 \
+    libsystemd0; do
     echo "$depends" | tr ',' '\n' | grep -q "^ *$package\( \|$\)" || fail "Depends lacks $package"
 done
 

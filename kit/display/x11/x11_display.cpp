@@ -454,6 +454,7 @@ void X11Display::PointerWishChanged() {
         }
     }
     if (!motion) {
+        fReader.DropReadAhead();
         fConnection->Flush();
         return;
     }

@@ -183,7 +183,25 @@ bool ScreenReader::SendReadAhead(int nextX, int nextY, int margin) {
                           ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, fAheadSegment.Id(), 0);
     fAheadAsked = asked;
     fAheadDrawings = fOwnDrawings;
+    fAheadInFlight = true;
     return true;
+}
+
+void ScreenReader::DropReadAhead() {
+    std::lock_guard<std::mutex> lock(fAheadLock);
+    fShape = fShapeSinceSent = {0, 0, -1, -1};
+    fPointerKnown = false;
+    if (fAheadInFlight)
+        fDropWanted = true;
+    else
+        _DropReadAheadLocked();
+}
+
+void ScreenReader::_DropReadAheadLocked() {
+    fDropWanted = false;
+    fAheadArea = {0, 0, -1, -1};
+    fAheadSegment.Release();
+    std::vector<uint32_t>().swap(fAhead);
 }
 
 void ScreenReader::TakeReadAhead() {
@@ -196,17 +214,20 @@ void ScreenReader::TakeReadAhead() {
     xcb_generic_error_t* error = nullptr;
     Reply<xcb_shm_get_image_reply_t> reply(
         xcb_shm_get_image_reply(fConnection.Raw(), *cookie, &error));
+    std::lock_guard<std::mutex> lock(fAheadLock);
+    fAheadInFlight = false;
     if (!reply) {
         fConnection.Report(error, "reading the screen ahead through shared memory");
         free(error);
+    }
+    // A window presented or moved after the read was sent: the pixels miss it.
+    if (!reply || fDropWanted || fAheadDrawings != fOwnDrawings) {
+        if (fDropWanted) _DropReadAheadLocked();
         return;
     }
     const PixelFormat& format = fConnection.RootVisual().format;
     const clipping_rect& asked = fAheadAsked;
     const uint32_t rowBytes = format.BytesPerRow(asked.Width());
-    std::lock_guard<std::mutex> lock(fAheadLock);
-    // A window presented or moved after the read was sent: the pixels miss it.
-    if (fAheadDrawings != fOwnDrawings) return;
     fAhead.resize(size_t(asked.Width()) * size_t(asked.Height()));
     for (int32 y = 0; y < asked.Height(); ++y)
         to_kit_row(format, fAheadSegment.Data() + size_t(y) * rowBytes,

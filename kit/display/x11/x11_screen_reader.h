@@ -66,6 +66,9 @@ public:
     void NotePointerSent(int x, int y);
     // One of the program's windows changed its pixels on the screen (a present, a move).
     void NoteOwnDrawing();
+    // No window follows the pointer any more: the shape is forgotten and the read-ahead's
+    // segment and pixels given back (at the end of a read under way, if one is).
+    void DropReadAhead();
     // How many reads have asked the server so far.
     uint64_t ServerReads() const { return fServerReads.load(std::memory_order_relaxed); }
 
@@ -94,6 +97,9 @@ private:
     std::vector<uint32_t> fAhead;            // kit pixels, row after row
     std::optional<xcb_shm_get_image_cookie_t> fAheadCookie;
     clipping_rect fAheadAsked{0, 0, -1, -1};
+    bool fAheadInFlight = false;  // between SendReadAhead and the end of TakeReadAhead
+    bool fDropWanted = false;     // DropReadAhead came while one was in flight
+    void _DropReadAheadLocked();
     bool fAheadFresh = false;  // fAhead was read for the pointer event about to go out
     std::chrono::steady_clock::time_point fAheadTaken{};
     uint64_t fOwnDrawings = 0, fAheadDrawings = 0;

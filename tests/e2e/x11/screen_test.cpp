@@ -182,6 +182,11 @@ TEST(X11ScreenRead, AReadInsideTheReadAheadGetsItsPixelsUntilTheProgramDrawsOrTh
     reader.NoteOwnDrawing();
     ASSERT_EQ(reader.Read(around, &server), B_OK);
     EXPECT_TRUE(same());
+
+    // Once no window follows the pointer the shape is forgotten: nothing is read ahead.
+    reader.DropReadAhead();
+    reader.NotePointerSent(212, 201);
+    EXPECT_FALSE(reader.SendReadAhead(214, 202, 4));
 }
 
 TEST(X11ScreenShot, AScreenshotOfTheRootShowsWhatTheKitsWindowsDrew) {
