@@ -144,8 +144,6 @@ void ScreenReader::NotePointerSent(int x, int y) {
     } else if (++fEventsWithoutReads >= 2) {
         fShape = {0, 0, -1, -1};
     }
-    if (fShape.IsValid() && (fShape.Width() > kLargestShape || fShape.Height() > kLargestShape))
-        fShape = {0, 0, -1, -1};
     fShapeSinceSent = {0, 0, -1, -1};
     fPointerX = x;
     fPointerY = y;
