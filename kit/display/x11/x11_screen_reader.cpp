@@ -199,7 +199,6 @@ void ScreenReader::_DropReadAheadLocked() {
     fDropWanted = false;
     fAheadArea = {0, 0, -1, -1};
     fAheadSegment.Release();
-    std::vector<uint32_t>().swap(fAhead);
 }
 
 void ScreenReader::TakeReadAhead() {
@@ -223,14 +222,9 @@ void ScreenReader::TakeReadAhead() {
         if (fDropWanted) _DropReadAheadLocked();
         return;
     }
-    const PixelFormat& format = fConnection.RootVisual().format;
-    const clipping_rect& asked = fAheadAsked;
-    const uint32_t rowBytes = format.BytesPerRow(asked.Width());
-    fAhead.resize(size_t(asked.Width()) * size_t(asked.Height()));
-    for (int32 y = 0; y < asked.Height(); ++y)
-        to_kit_row(format, fAheadSegment.Data() + size_t(y) * rowBytes,
-                   fAhead.data() + size_t(y) * size_t(asked.Width()), asked.Width());
-    fAheadArea = asked;
+    // The pixels stay in the segment, in the server's layout, until the next read-ahead is sent
+    // (under this lock): a read converts only its own.
+    fAheadArea = fAheadAsked;
     fAheadTaken = std::chrono::steady_clock::now();
     fAheadFresh = true;
 }
@@ -240,12 +234,14 @@ bool ScreenReader::_ReadFromAhead(const clipping_rect& area, uint8_t* target,
     std::lock_guard<std::mutex> lock(fAheadLock);
     if (!contains(fAheadArea, area) || std::chrono::steady_clock::now() - fAheadTaken > kAheadLife)
         return false;
-    const size_t stride = size_t(fAheadArea.Width());
+    const PixelFormat& format = fConnection.RootVisual().format;
+    const size_t rowBytes = format.BytesPerRow(fAheadArea.Width());
+    const uint8_t* first = fAheadSegment.Data() + size_t(area.top - fAheadArea.top) * rowBytes +
+                           size_t(area.left - fAheadArea.left) * size_t(format.BytesPerPixel());
     for (int32 y = 0; y < area.Height(); ++y)
-        std::copy_n(fAhead.data() + size_t(area.top - fAheadArea.top + y) * stride +
-                        size_t(area.left - fAheadArea.left),
-                    size_t(area.Width()),
-                    reinterpret_cast<uint32_t*>(target + size_t(y) * size_t(targetBytesPerRow)));
+        to_kit_row(format, first + size_t(y) * rowBytes,
+                   reinterpret_cast<uint32_t*>(target + size_t(y) * size_t(targetBytesPerRow)),
+                   area.Width());
     return true;
 }
 

@@ -67,7 +67,7 @@ public:
     // One of the program's windows changed its pixels on the screen (a present, a move).
     void NoteOwnDrawing();
     // No window follows the pointer any more: the shape is forgotten and the read-ahead's
-    // segment and pixels given back (at the end of a read under way, if one is).
+    // segment given back (at the end of a read under way, if one is).
     void DropReadAhead();
     // How many reads have asked the server so far.
     uint64_t ServerReads() const { return fServerReads.load(std::memory_order_relaxed); }
@@ -93,14 +93,13 @@ private:
     clipping_rect fShapeSinceSent{0, 0, -1, -1};  // the reads since the last event
     int fPointerX = 0, fPointerY = 0;             // the last event's place
     bool fPointerKnown = false;
-    clipping_rect fAheadArea{0, 0, -1, -1};  // what fAhead holds; invalid when spent
-    std::vector<uint32_t> fAhead;            // kit pixels, row after row
+    clipping_rect fAheadArea{0, 0, -1, -1};  // what fAheadSegment holds; invalid when spent
     std::optional<xcb_shm_get_image_cookie_t> fAheadCookie;
     clipping_rect fAheadAsked{0, 0, -1, -1};
     bool fAheadInFlight = false;  // between SendReadAhead and the end of TakeReadAhead
     bool fDropWanted = false;     // DropReadAhead came while one was in flight
     void _DropReadAheadLocked();
-    bool fAheadFresh = false;  // fAhead was read for the pointer event about to go out
+    bool fAheadFresh = false;  // taken for the pointer event about to go out
     std::chrono::steady_clock::time_point fAheadTaken{};
     uint64_t fOwnDrawings = 0, fAheadDrawings = 0;
     int fEventsWithoutReads = 0;

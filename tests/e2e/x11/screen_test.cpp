@@ -122,11 +122,13 @@ TEST(X11ScreenRead, ReadingThePlaceReadLastShowsWhatChangedThere) {
 // as they were when the pointer got there (another program's drawing since shows only in the
 // next pointer frame's reads), exactly what the server gives; the program's own drawing, the
 // next pointer event, or a read outside it make the read ask the server again.
-TEST(X11ScreenRead, AReadInsideTheReadAheadGetsItsPixelsUntilTheProgramDrawsOrThePointerMoves) {
+class X11ScreenReadAhead : public testing::TestWithParam<int> {};
+
+TEST_P(X11ScreenReadAhead, AReadInsideItGetsItsPixelsUntilTheProgramDrawsOrThePointerMoves) {
     E2E_START_SESSION(session, .window_manager = WindowManager::kNone, .tray = false, .width = 640,
-                      .height = 480);
-    ASSERT_NE(session->probe().ShowColouredWindow(0, 0, 640, 480, 0x102030), 0u);
-    ASSERT_NE(session->probe().ShowColouredWindow(212, 197, 3, 5, 0xc0ffee), 0u);
+                      .height = 480, .depth = GetParam());
+    ASSERT_NE(session->probe().ShowColouredWindow(0, 0, 640, 480, 0x0000ff), 0u);
+    ASSERT_NE(session->probe().ShowColouredWindow(212, 197, 3, 5, 0xffffff), 0u);
     std::string why;
     auto connection = kit::x11::X11Connection::Open(session->display().c_str(), &why);
     ASSERT_TRUE(connection) << why;
@@ -150,13 +152,13 @@ TEST(X11ScreenRead, AReadInsideTheReadAheadGetsItsPixelsUntilTheProgramDrawsOrTh
     const uint64_t asked = reader.ServerReads();
     ASSERT_EQ(reader.Read(around, &bitmap), B_OK);
     EXPECT_EQ(reader.ServerReads(), asked);
-    EXPECT_EQ(Pixel(bitmap, 10, 6), 0xc0ffeeu);
-    EXPECT_EQ(Pixel(bitmap, 0, 0), 0x102030u);
+    EXPECT_EQ(Pixel(bitmap, 10, 6), 0xffffffu);
+    EXPECT_EQ(Pixel(bitmap, 0, 0), 0x0000ffu);
 
     // Another program draws there: the read-ahead keeps the pixels of the pointer's time.
-    ASSERT_NE(session->probe().ShowColouredWindow(202, 191, 20, 20, 0xa0b0c0), 0u);
+    ASSERT_NE(session->probe().ShowColouredWindow(202, 191, 20, 20, 0xff0000), 0u);
     ASSERT_EQ(reader.Read(BRect(203, 191, 222, 210), &bitmap), B_OK);
-    EXPECT_EQ(Pixel(bitmap, 9, 6), 0xc0ffeeu);
+    EXPECT_EQ(Pixel(bitmap, 9, 6), 0xffffffu);
     EXPECT_EQ(reader.ServerReads(), asked);
 
     // The program's own drawing since, a read reaching past the read-ahead, and the next pointer
@@ -174,7 +176,7 @@ TEST(X11ScreenRead, AReadInsideTheReadAheadGetsItsPixelsUntilTheProgramDrawsOrTh
         const uint64_t before = reader.ServerReads();
         ASSERT_EQ(reader.Read(area, &bitmap), B_OK);
         EXPECT_EQ(reader.ServerReads(), before + 1);
-        EXPECT_EQ(Pixel(bitmap, 19, 19), 0xa0b0c0u);
+        EXPECT_EQ(Pixel(bitmap, 19, 19), 0xff0000u);
     }
     // Read ahead with nothing changed since, the pixels are the server's own.
     read_ahead();
@@ -188,6 +190,12 @@ TEST(X11ScreenRead, AReadInsideTheReadAheadGetsItsPixelsUntilTheProgramDrawsOrTh
     reader.NotePointerSent(212, 201);
     EXPECT_FALSE(reader.SendReadAhead(214, 202, 4));
 }
+
+// Colours every depth holds exactly; at 16 bits a pixel takes two bytes of the segment's rows.
+INSTANTIATE_TEST_SUITE_P(Depths, X11ScreenReadAhead, testing::Values(24, 16),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return "depth" + std::to_string(info.param);
+                         });
 
 TEST(X11ScreenShot, AScreenshotOfTheRootShowsWhatTheKitsWindowsDrew) {
     E2E_START_SESSION(session);
