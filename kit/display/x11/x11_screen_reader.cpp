@@ -181,7 +181,6 @@ bool ScreenReader::SendReadAhead(int nextX, int nextY, int margin) {
                           ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, fAheadSegment.Id(), 0);
     fAheadAsked = asked;
     fAheadDrawings = fOwnDrawings;
-    fAheadInFlight = true;
     return true;
 }
 
@@ -189,7 +188,7 @@ void ScreenReader::DropReadAhead() {
     std::lock_guard<std::mutex> lock(fAheadLock);
     fShape = fShapeSinceSent = {0, 0, -1, -1};
     fPointerKnown = false;
-    if (fAheadInFlight)
+    if (fAheadCookie)  // a read under way: its segment goes once it is answered
         fDropWanted = true;
     else
         _DropReadAheadLocked();
@@ -205,14 +204,14 @@ void ScreenReader::TakeReadAhead() {
     std::optional<xcb_shm_get_image_cookie_t> cookie;
     {
         std::lock_guard<std::mutex> lock(fAheadLock);
-        cookie.swap(fAheadCookie);
+        cookie = fAheadCookie;
     }
     if (!cookie) return;
     xcb_generic_error_t* error = nullptr;
     Reply<xcb_shm_get_image_reply_t> reply(
         xcb_shm_get_image_reply(fConnection.Raw(), *cookie, &error));
     std::lock_guard<std::mutex> lock(fAheadLock);
-    fAheadInFlight = false;
+    fAheadCookie.reset();
     if (!reply) {
         fConnection.Report(error, "reading the screen ahead through shared memory");
         free(error);

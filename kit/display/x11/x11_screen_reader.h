@@ -94,10 +94,9 @@ private:
     int fPointerX = 0, fPointerY = 0;             // the last event's place
     bool fPointerKnown = false;
     clipping_rect fAheadArea{0, 0, -1, -1};  // what fAheadSegment holds; invalid when spent
-    std::optional<xcb_shm_get_image_cookie_t> fAheadCookie;
+    std::optional<xcb_shm_get_image_cookie_t> fAheadCookie;  // sent, until its answer is taken
     clipping_rect fAheadAsked{0, 0, -1, -1};
-    bool fAheadInFlight = false;  // between SendReadAhead and the end of TakeReadAhead
-    bool fDropWanted = false;     // DropReadAhead came while one was in flight
+    bool fDropWanted = false;  // DropReadAhead came while one was in flight
     void _DropReadAheadLocked();
     bool fAheadFresh = false;  // taken for the pointer event about to go out
     std::chrono::steady_clock::time_point fAheadTaken{};
