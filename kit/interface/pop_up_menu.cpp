@@ -90,8 +90,9 @@ BMenuItem* BPopUpMenu::Go(BPoint screenWhere, bool deliversMessage, bool openAny
     MoveTo(0, 0);
     ResizeTo(width, height);
     _LayOutItems();  // the items' frames are known from the start
-    const BRect screen = BScreen().Frame();
     const BPoint where(std::floor(screenWhere.x), std::floor(screenWhere.y));
+    // The monitor the point is on: a menu never straddles two, nor hangs where none shows.
+    const BRect screen = BScreen().MonitorFrame(where);
     BRect frame;
     BMenuItem* marked = IsLabelFromMarked() ? FindMarked() : nullptr;
     if (marked) {

@@ -34,7 +34,8 @@ public:
                         menu_layout layout = B_ITEMS_IN_COLUMN);
     ~BPopUpMenu() override;
 
-    // Opens the menu at `screenWhere` (with labelFromMarked, the marked item is put under it).
+    // Opens the menu at `screenWhere` (with labelFromMarked, the marked item is put under it),
+    // kept on the monitor that point is on.
     //   deliversMessage  the chosen item is invoked (its message sent to its target); without
     //                    it the choice is only returned (synchronous Go)
     //   openAnyway       a release of the opening press outside `clickToOpen` (and not on an

@@ -397,6 +397,34 @@ TEST_F(MenuTest, OpensBesideThePointerAndStaysOnTheScreen) {
     ASSERT_TRUE(MenuGone());
 }
 
+// With several monitors the menu stays on the one under the point: by the right edge of the
+// taller left one it opens leftwards instead of reaching onto the right one, and near the
+// bottom of the shorter right one it opens upwards instead of hanging below it.
+TEST_F(MenuTest, StaysOnTheMonitorOfThePoint) {
+    const BRect left(0, 0, 1279, 1023), right(1280, 0, 2559, 799);
+    display().SetMonitors({left, right});
+    display().MovePointer(BPoint(0, 0));
+    ASSERT_TRUE(display().WaitUntilIdle(testing_support::kWaitTimeout));
+    const struct {
+        BPoint where;
+        BRect monitor;
+    } cases[] = {{BPoint(1276, 300), left}, {BPoint(2000, 796), right}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.where.x << "," << c.where.y);
+        CountedMenu* menu = MakeMenu(nullptr);
+        menu->SetAsyncAutoDestruct(true);
+        (void)menu->Go(c.where, false, true, true);
+        ASSERT_TRUE(wait_until_shown(kMenuTitle));
+        const BRect frame = MenuWindow().frame;
+        EXPECT_TRUE(c.monitor.Contains(frame));
+        EXPECT_TRUE(frame.Contains(c.where));
+        const int deleted = gMenusDeleted;
+        display().TypeKey("\x1b");
+        ASSERT_TRUE(WaitUntilClosed(kMenuTitle));
+        ASSERT_TRUE(wait_for([&] { return gMenusDeleted == deleted + 1; }));
+    }
+}
+
 TEST_F(MenuTest, SynchronousGoReturnsTheChoiceAndRadioModeMovesTheMark) {
     BPopUpMenu menu("sync menu", true, false);
     menu.AddItem(new BMenuItem("A", new BMessage('Taaa')));
