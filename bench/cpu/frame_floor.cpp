@@ -7,27 +7,38 @@
 // the pixmap into it, in one flush, and sleeps to the next deadline. It draws no frame, no text and
 // answers no expose: what it costs is the floor under any design of ours.
 //
-//   frame_floor [--still] [--rate N]
-//       --still   never moves its window (what the moves cost)
-//       --rate N  N frames a second instead of 60
+//   frame_floor [--still] [--rate N] [--two-threads]
+//       --still        never moves its window (what the moves cost)
+//       --rate N       N frames a second instead of 60
+//       --two-threads  the drawing and the present on a second thread (what the hop costs)
 //
 // At SIGUSR1 it prints "frames <n>", the frames presented so far, as our drivers do.
 #include <sys/shm.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace {
 
 volatile std::sig_atomic_t gReport = 0;
 
 constexpr int kLens = 201, kLevel = 3, kRead = 68, kAhead = kRead + 32;
+
+// Where the pointer is and where its lens's pixels lie in the read.
+struct Frame {
+    int x, y, left, top;
+};
 
 void* attach(xcb_connection_t* c, xcb_shm_seg_t segment, size_t bytes) {
     const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
@@ -42,15 +53,17 @@ void* attach(xcb_connection_t* c, xcb_shm_seg_t segment, size_t bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool still = false;
+    bool still = false, twoThreads = false;
     long rate = 60;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--still") == 0) {
             still = true;
+        } else if (std::strcmp(argv[i], "--two-threads") == 0) {
+            twoThreads = true;
         } else if (std::strcmp(argv[i], "--rate") == 0 && i + 1 < argc) {
             rate = std::strtol(argv[++i], nullptr, 10);
         } else {
-            std::fprintf(stderr, "usage: frame_floor [--still] [--rate N]\n");
+            std::fprintf(stderr, "usage: frame_floor [--still] [--rate N] [--two-threads]\n");
             return 2;
         }
     }
@@ -90,15 +103,49 @@ int main(int argc, char** argv) {
     const xcb_pixmap_t pixmap = xcb_generate_id(c);
     xcb_shm_create_pixmap(c, pixmap, window, kLens, kLens, screen->root_depth, lensSegment, 0);
 
-    long frames = 0;
+    // One frame's drawing and present, on the querying thread or, with --two-threads, handed
+    // over to a thread of its own as a toolkit's event thread hands events to a window's.
+    std::atomic<long> frames{0};
+    auto draw = [&](const Frame& f) {
+        for (int row = 0; row < kLens; ++row) {
+            const uint32_t* from = read + (f.top + row / kLevel) * kAhead + f.left;
+            uint32_t* to = lens + row * kLens;
+            for (int column = 0; column < kLens; ++column) to[column] = from[column / kLevel];
+        }
+        if (!still) {
+            const int32_t place[] = {f.x + 20, f.y + 20};
+            xcb_configure_window(c, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+        }
+        xcb_copy_area(c, pixmap, window, gc, 0, 0, 0, 0, kLens, kLens);
+        xcb_flush(c);
+        ++frames;
+    };
+    std::mutex handOver;
+    std::condition_variable handedOver;
+    std::optional<Frame> next;
+    std::optional<std::thread> drawer;
+    if (twoThreads)
+        drawer.emplace([&] {
+            for (;;) {
+                std::unique_lock<std::mutex> lock(handOver);
+                handedOver.wait(lock, [&] { return next.has_value(); });
+                draw(*next);  // the read segment is not read again before the frame is drawn
+                next.reset();
+                handedOver.notify_one();
+            }
+        });
     int lastX = 0, lastY = 0;
     timespec deadline{};
     clock_gettime(CLOCK_MONOTONIC, &deadline);
     while (!xcb_connection_has_error(c)) {
         if (gReport) {
             gReport = 0;
-            std::printf("frames %ld\n", frames);
+            std::printf("frames %ld\n", frames.load());
             std::fflush(stdout);
+        }
+        if (twoThreads) {
+            std::unique_lock<std::mutex> lock(handOver);
+            handedOver.wait(lock, [&] { return !next.has_value(); });
         }
         // The read goes with the query, around the last place, wide enough for a step.
         const auto query = xcb_query_pointer(c, root);
@@ -122,18 +169,13 @@ int main(int argc, char** argv) {
                     nullptr));
                 left = top = (kAhead - kRead) / 2;
             }
-            for (int row = 0; row < kLens; ++row) {
-                const uint32_t* from = read + (top + row / kLevel) * kAhead + left;
-                uint32_t* to = lens + row * kLens;
-                for (int column = 0; column < kLens; ++column) to[column] = from[column / kLevel];
+            if (twoThreads) {
+                std::unique_lock<std::mutex> lock(handOver);
+                next = Frame{x, y, left, top};
+                handedOver.notify_one();
+            } else {
+                draw(Frame{x, y, left, top});
             }
-            if (!still) {
-                const int32_t place[] = {x + 20, y + 20};
-                xcb_configure_window(c, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
-            }
-            xcb_copy_area(c, pixmap, window, gc, 0, 0, 0, 0, kLens, kLens);
-            xcb_flush(c);
-            ++frames;
             lastX = x;
             lastY = y;
         }
@@ -144,6 +186,5 @@ int main(int argc, char** argv) {
         }
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
     }
-    xcb_disconnect(c);
-    return 0;
+    std::_Exit(1);  // the connection went away; a drawer thread would wait for ever
 }
