@@ -1,11 +1,11 @@
 // frame_floor: the least a lens that follows the pointer can send the X server at one frame a
 // refresh (or another rate), for the side-by-side comparison (bench/cpu/compare_magnifiers, tool
-// "floor"). One thread, no toolkit: at every 60th of a second (absolute deadlines) it asks the
-// pointer and reads 100 by 100 pixels around its last place in one flush (a second read only for a
-// step of more than 16 pixels); when the pointer has moved it stretches them three times into a
-// shared-memory pixmap, moves its 201 by 201 override-redirect window beside the pointer and copies
-// the pixmap into it, in one flush, and sleeps to the next deadline. It draws no frame, no text and
-// answers no expose: what it costs is the floor under any design of ours.
+// "floor"). One thread (see --two-threads), no toolkit: at every 60th of a second (absolute
+// deadlines) it asks the pointer and reads 100 by 100 pixels around its last place in one flush (a
+// second read only for a step of more than 16 pixels); when the pointer has moved it stretches them
+// three times into a shared-memory pixmap, moves its 201 by 201 override-redirect window beside the
+// pointer and copies the pixmap into it, in one flush, and sleeps to the next deadline. It draws no
+// frame, no text and answers no expose: what it costs is the floor under any design of ours.
 //
 //   frame_floor [--still] [--rate N] [--two-threads]
 //       --still        never moves its window (what the moves cost)
@@ -129,7 +129,11 @@ int main(int argc, char** argv) {
             for (;;) {
                 std::unique_lock<std::mutex> lock(handOver);
                 handedOver.wait(lock, [&] { return next.has_value(); });
-                draw(*next);  // the read segment is not read again before the frame is drawn
+                const Frame frame = *next;
+                lock.unlock();
+                draw(frame);
+                // Only now may the read segment be read into again.
+                lock.lock();
                 next.reset();
                 handedOver.notify_one();
             }
