@@ -524,6 +524,7 @@ void X11Display::_EventLoop() {
         }
         _CheckPointerWhenDue();
         _SendHeldPointerWhenDue();
+        _CheckFocusWhenDue();
         _DeliverOutbox();
         fConnection->Flush();
         if (fMoveUnflushed.exchange(false, std::memory_order_acq_rel)) fRoundTrips->Flush();
@@ -557,6 +558,8 @@ xcb_generic_event_t* X11Display::_NextEvent() {
                 if (fPointerHeld || (wanted && now < due)) deadline = due;
                 if (_PointerWatched() && (!deadline || fPointerKnownAt + kPointerCheck < *deadline))
                     deadline = fPointerKnownAt + kPointerCheck;
+                if (fFocusCheckDue && (!deadline || *fFocusCheckDue < *deadline))
+                    deadline = fFocusCheckDue;
                 fWaitsUntil = deadline.value_or(std::chrono::steady_clock::time_point::max());
             }
         }
@@ -652,6 +655,15 @@ void X11Display::_SendHeldPointerWhenDue() {
     std::lock_guard<std::mutex> lock(fPointerLock);
     if (fPointerHeld && std::chrono::steady_clock::now() >= fLastPointerSent + 2 * fFrame)
         _SendPointer();
+}
+
+void X11Display::_CheckFocusWhenDue() {
+    if (!fFocusCheckDue || std::chrono::steady_clock::now() < *fFocusCheckDue) return;
+    fFocusCheckDue.reset();
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::recursive_mutex> lock(fWindowsLock);
+    for (auto& [id, window] : fWindows)
+        if (const auto due = window->CheckFocusLossWhenDue(now)) FocusCheckDueAt(*due);
 }
 
 void X11Display::FreshPointerWanted() {

@@ -16,6 +16,7 @@
 
 #include <xcb/xcb.h>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -67,6 +68,10 @@ public:
     void OnPointerAnywhere(int rootX, int rootY, uint16_t state, xcb_timestamp_t time);
     // A button went down somewhere on the screen at (rootX, rootY).
     void OnPressAnywhere(int rootX, int rootY, xcb_timestamp_t time);
+    // A floating tool's loss of the X focus that waits for the window manager to settle (see
+    // x11_focus.h): decided when due; returns when the next look is due, if one is.
+    std::optional<std::chrono::steady_clock::time_point> CheckFocusLossWhenDue(
+        std::chrono::steady_clock::time_point now);
     // A tray manager appeared (MANAGER) or the one we were docked in went away.
     void OnTrayAppeared();
     // A structure event (ConfigureNotify, ReparentNotify, DestroyNotify) of a window other than
@@ -219,6 +224,20 @@ private:
     bool fFocusOnMap = false;          // no window manager: take the focus once mapped
     xcb_timestamp_t fActivatedAt = 0;  // presses before this do not take the focus away
     xcb_window_t fFocusBefore = 0;     // see _GiveFocusBack
+    // A floating tool's focus that went away from the pointer (event thread): when it is looked
+    // at again, the window under the pointer at the last look, and how many looks were made.
+    struct FocusLossCheck {
+        std::chrono::steady_clock::time_point due;
+        xcb_window_t pointerTop = 0;
+        int looks = 0;
+    };
+    std::optional<FocusLossCheck> fFocusLossCheck;
+    // The top-level windows that have the X focus and that are under the pointer, and the
+    // tool's own; nothing when the server does not answer.
+    struct FocusState {
+        xcb_window_t focused = 0, underPointer = 0, self = 0;
+    };
+    std::optional<FocusState> _FocusState();
 
     // Tray.
     bool fDocked = false;      // reparented into a tray

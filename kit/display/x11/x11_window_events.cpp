@@ -489,6 +489,7 @@ void X11Window::_OnFocus(const xcb_focus_in_event_t* event, bool in) {
     if (fKind == NativeWindowKind::kPopup || !fShown) return;
     if (!focus_change_counts(event->mode, event->detail)) return;
     if (in) {
+        fFocusLossCheck.reset();
         _SetActive(true);
         return;
     }
@@ -497,8 +498,42 @@ void X11Window::_OnFocus(const xcb_focus_in_event_t* event, bool in) {
         return;
     }
     // A floating tool: only the keyboard's moving the focus counts here (presses anywhere are
-    // seen by the display). Compare the top-level window that has the focus now with the one
-    // under the pointer.
+    // seen by the display), and only once the window manager had time to follow the pointer.
+    if (!fActive || fFocusLossCheck) return;
+    const std::optional<FocusState> state = _FocusState();
+    if (!state || !tool_focus_loss_counts(state->focused, state->underPointer, state->self)) return;
+    fFocusLossCheck = FocusLossCheck{
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(FocusSettling::kWaitMs),
+        state->underPointer, 0};
+    fDisplay.FocusCheckDueAt(fFocusLossCheck->due);
+}
+
+std::optional<std::chrono::steady_clock::time_point> X11Window::CheckFocusLossWhenDue(
+    std::chrono::steady_clock::time_point now) {
+    std::lock_guard<std::recursive_mutex> lock(fLock);
+    if (!fFocusLossCheck) return std::nullopt;
+    if (!fShown || !fActive) {
+        fFocusLossCheck.reset();
+        return std::nullopt;
+    }
+    if (now < fFocusLossCheck->due) return fFocusLossCheck->due;
+    const std::optional<FocusState> state = _FocusState();
+    const FocusLook look =
+        state ? look_at_focus_loss(state->focused, state->underPointer, state->self,
+                                   fFocusLossCheck->pointerTop, fFocusLossCheck->looks)
+              : FocusLook::kKeep;
+    if (look == FocusLook::kWaitAgain) {
+        fFocusLossCheck->pointerTop = state->underPointer;
+        fFocusLossCheck->looks++;
+        fFocusLossCheck->due = now + std::chrono::milliseconds(FocusSettling::kWaitMs);
+        return fFocusLossCheck->due;
+    }
+    fFocusLossCheck.reset();
+    if (look == FocusLook::kLose) _SetActive(false);
+    return std::nullopt;
+}
+
+std::optional<X11Window::FocusState> X11Window::_FocusState() {
     X11Connection& x = fDisplay.Connection();
     xcb_connection_t* c = x.Raw();
     auto top_level = [&](xcb_window_t window) -> xcb_window_t {
@@ -515,12 +550,11 @@ void X11Window::_OnFocus(const xcb_focus_in_event_t* event, bool in) {
         xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     Reply<xcb_query_pointer_reply_t> pointer(
         xcb_query_pointer_reply(c, xcb_query_pointer(c, x.Root()), nullptr));
-    if (!focus || !pointer) return;
+    if (!focus || !pointer) return std::nullopt;
     xcb_window_t focused = focus->focus;
     if (focused == XCB_INPUT_FOCUS_POINTER_ROOT) focused = 0;
-    const xcb_window_t focusedTop = top_level(focused);
-    const xcb_window_t pointerTop = pointer->child ? pointer->child : x.Root();
-    if (tool_focus_loss_counts(focusedTop, pointerTop, top_level(fId))) _SetActive(false);
+    return FocusState{top_level(focused), pointer->child ? pointer->child : x.Root(),
+                      top_level(fId)};
 }
 
 void X11Window::OnPressAnywhere(int rootX, int rootY, xcb_timestamp_t time) {
