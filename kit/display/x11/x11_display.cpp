@@ -658,9 +658,9 @@ void X11Display::_SendHeldPointerWhenDue() {
 }
 
 void X11Display::_CheckFocusWhenDue() {
-    if (!fFocusCheckDue || std::chrono::steady_clock::now() < *fFocusCheckDue) return;
-    fFocusCheckDue.reset();
     const auto now = std::chrono::steady_clock::now();
+    if (!fFocusCheckDue || now < *fFocusCheckDue) return;
+    fFocusCheckDue.reset();
     std::lock_guard<std::recursive_mutex> lock(fWindowsLock);
     for (auto& [id, window] : fWindows)
         if (const auto due = window->CheckFocusLossWhenDue(now)) FocusCheckDueAt(*due);

@@ -211,6 +211,9 @@ private:
     // When a floating tool's loss of the focus is next looked at (see x11_focus.h). Event
     // thread only.
     std::optional<std::chrono::steady_clock::time_point> fFocusCheckDue;
+    void FocusCheckDueAt(std::chrono::steady_clock::time_point due) {  // for the windows
+        if (!fFocusCheckDue || due < *fFocusCheckDue) fFocusCheckDue = due;
+    }
     void _CheckFocusWhenDue();  // event thread
     xcb_generic_event_t*
     _NextEvent();  // event thread; null when a held event is due or the connection failed
@@ -233,10 +236,6 @@ private:
     friend class X11Window;
 
 public:
-    // A window's loss of the focus is to be looked at again by then (event thread).
-    void FocusCheckDueAt(std::chrono::steady_clock::time_point due) {
-        if (!fFocusCheckDue || due < *fFocusCheckDue) fFocusCheckDue = due;
-    }
     // The keysym of a key event (event thread).
     uint32_t KeysymOf(uint8_t keycode, uint16_t state);
     const ModifierLayout& Layout() const { return fModifierLayout; }
