@@ -315,6 +315,14 @@ void X11Window::_OnReparent(const xcb_reparent_notify_event_t* event) {
     } else if (fDockWanted && !fDocked && event->parent != root) {
         // A window manager framed the waiting icon (it was mapped on the root).
         _Withdraw();
+    } else if (!fDockWanted && !fDocked && _IsTrayWindow(event->parent)) {
+        // A tray carried out a dock request after the window stopped wanting it (a tray item
+        // that went to the bus meanwhile): it leaves again, as an XEmbed client leaves its
+        // embedder, instead of standing in the tray as an icon that nobody serves.
+        X11Connection& x = fDisplay.Connection();
+        xcb_unmap_window(x.Raw(), fId);
+        xcb_reparent_window(x.Raw(), fId, root, int16_t(fOrigin.x), int16_t(fOrigin.y));
+        x.Flush();
     }
     _WatchAncestors();
     // The kit hears where the window now stands before it hears of the docking: a tray item

@@ -146,5 +146,28 @@ TEST(X11Tray, IconsUseTheVisualTheTrayOffersAndAskAgainOfANewTray) {
     EXPECT_EQ(session->probe().VisualOf(again), session->probe().RootVisual());
 }
 
+// A tray that carries out a dock request only after the icon stopped wanting it (a tray item
+// that went to the session bus meanwhile): the icon leaves the tray again instead of standing
+// in it as an icon that nobody serves.
+TEST(X11Tray, AnIconEmbeddedAfterItStoppedWantingTheTrayLeavesIt) {
+    E2E_START_SESSION(session, .window_manager = WindowManager::kNone, .tray = false);
+    FakeTray tray(session->display(), false);
+    ASSERT_TRUE(tray.Start());
+    ProgramUnderTest program(*session, {KitProgram(), "--tray", "Icon"});
+    const uint32_t icon = tray.WaitForDockRequest(std::chrono::seconds(10));
+    ASSERT_NE(icon, 0u) << program.Output();
+    ASSERT_TRUE(program.WaitForLine("ready")) << program.Output();
+    ASSERT_TRUE(program.Send("undock Icon"));
+    ASSERT_TRUE(program.WaitForLine("undocked Icon")) << program.Output();
+
+    ASSERT_TRUE(tray.Embed(icon, 300, 100));
+    XProbe& probe = session->probe();
+    EXPECT_TRUE(WaitFor([&] {
+        auto geometry = probe.Geometry(icon);
+        return geometry && !geometry->viewable && probe.Parent(icon) == probe.Root();
+    })) << program.Output();
+    EXPECT_EQ(program.CountLines("moved Icon 300 100"), 0) << program.Output();
+}
+
 }  // namespace
 }  // namespace e2e

@@ -16,8 +16,9 @@
 // up N X Y BUTTONS | key N HEX | pointer N SX SY | at N X Y | quit-requested N | dock N STATUS |
 // copied STATUS | pasted HEX | menu N LABEL
 // Commands: move N X Y | nudge N (the window moves itself 10 pixels right and down, on its own
-// thread) | resize N W H | activate N | hide N | show N | minimize N | copy TEXT |
-// paste | modifiers (answers "modifiers MASK") | quit
+// thread) | resize N W H | activate N | hide N | show N | minimize N | undock N (answers
+// "undocked N": the window no longer wants a tray) | copy TEXT | paste | modifiers (answers
+// "modifiers MASK") | quit
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -309,6 +310,10 @@ void read_control(const std::string& path, const std::map<std::string, BMessenge
             if (words[0] == "hide") window->Hide();
             if (words[0] == "show") window->Show();
             if (words[0] == "minimize") window->Minimize(true);
+            if (words[0] == "undock") {
+                window->_UndockFromTray();
+                say("undocked " + words[1]);
+            }
         }
         if (looper) looper->Unlock();
     }
