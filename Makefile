@@ -1,7 +1,8 @@
 # Drives CMake. Every target first installs the Debian packages it needs.
 #   make run      build and start the program (on DISPLAY, or inside a private X server)
 #   make test     check that the kit's layers point one way (scripts/check-layers) and that every
-#                 file is formatted (scripts/format --check), then build (warnings are errors) and
+#                 file is formatted (scripts/format --check), then build (warnings are errors; after
+#                 each build scripts/check-links looks for links upward that includes hide) and
 #                 run every test: plain (g++), ASan+UBSan (clang), TSan (clang); the sanitizer
 #                 builds run the end-to-end tests too, on programs built with the sanitizer
 #   make bench    Release benchmarks, results in build/bench/results.json
@@ -49,18 +50,21 @@ test: check-layers check-format deps-desktop deps-deb test-plain test-asan test-
 	@echo "All test runs passed."
 
 test-plain: build
+	@scripts/check-links build/default
 	cd build/default && ctest --output-on-failure -j$(JOBS) --timeout 600
 
 test-asan: deps-desktop
 	cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	    -DSPYGLINT_SANITIZE=address $(CMAKE_COMMON)
 	cmake --build build/asan -j$(JOBS) --target unit_tests e2e_tests
+	@scripts/check-links build/asan
 	cd build/asan && ctest --output-on-failure -j$(JOBS) --timeout 900
 
 test-tsan: deps-desktop
 	cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	    -DSPYGLINT_SANITIZE=thread $(CMAKE_COMMON)
 	cmake --build build/tsan -j$(JOBS) --target threading_tests e2e_tests
+	@scripts/check-links build/tsan
 	cd build/tsan && ctest --output-on-failure -j$(JOBS) --timeout 900 -L "threading|e2e"
 
 bench: deps-desktop

@@ -1,5 +1,7 @@
 // The program's entry, and the identity its file carries.
 #include "app/fire_up.h"
+#include "kit/deskbar/deskbar.h"
+#include "kit/display/native/native_displays.h"
 #include "kit/storage/app_identity.h"
 
 #define SPYGLINT_DESCRIPTION "Deskbar based magnifier and eyedropper"
@@ -20,8 +22,12 @@ KIT_APP_ICON(32, SPYGLINT_ICON_32);
 #endif
 
 // The kit hands the command line to FireUpApp::ArgvReceived. The status says whether what the
-// command line asked for was done: scripts that add the tray item can tell.
+// command line asked for was done: scripts that add the tray item can tell. Before the
+// application exists, the kit learns the displays this build has and that this program file
+// hosts its own tray items (a start as an item's process ends inside FireUpApp's construction).
 int main() {
+    kit::register_native_displays();
+    (void)kit::enable_tray_item_hosting();
     FireUpApp app;
     app.Run();
     return app.ExitStatus();

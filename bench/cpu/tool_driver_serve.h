@@ -7,6 +7,7 @@
 #include "bench/cpu/tool_driver.h"
 #include "common/spyglint_messages.h"
 #include "kit/app/message.h"
+#include "kit/display/native/native_displays.h"
 
 namespace tool_driver {
 
@@ -50,6 +51,7 @@ template <typename Window>
 int serve(const char* signature, uint32 closedCode, Window* (*make)(),
           std::initializer_list<BMessage*> messages) {
     report_frames_on_signal();
+    kit::register_native_displays();
     DriverApp<Window> app(signature, closedCode, make, messages);
     if (app.InitCheck() != B_OK) {
         fprintf(stderr, "%s: the application did not start\n", program_invocation_short_name);

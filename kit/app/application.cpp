@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -17,17 +18,14 @@
 #include "kit/app/quit_signals.h"
 #include "kit/app/roster.h"
 
-// The tray item host of kit/deskbar, present where the program links BDeskbar: it serves the
-// processes that BDeskbar starts to host a tray item, and declines every other start.
-bool kit_tray_item_start_hook(int argc, char** argv) __attribute__((weak));
-
 BApplication* be_app = nullptr;
 constinit BMessenger be_app_messenger;
 
 namespace {
 
-constinit std::atomic<app_start_hook> gStartHook{nullptr};
-constinit std::atomic<bool> gTrayItemHookConsulted{false};
+// The early-start hooks, in the order they were added.
+constexpr size_t kMaxStartHooks = 4;
+constinit std::array<std::atomic<app_start_hook>, kMaxStartHooks> gStartHooks{};
 // The application's looper token, for threads that must not read be_app_messenger while the
 // application thread sets it.
 constinit std::atomic<int32> gAppToken{BMessenger::kNullToken};
@@ -102,18 +100,16 @@ void limit_malloc_arenas() {
 #endif
 }
 
-// Runs the early-start hooks, before any of the application exists: the installed one, then
-// the tray item host's. Each is taken out while it runs, so an application that it makes itself
-// starts normally.
+// Runs the early-start hooks, before any of the application exists, in the order they were added.
+// Each is taken out before it runs, so an application that it makes itself starts normally.
 const char* run_start_hook(const char* signature) {
     limit_malloc_arenas();
     auto run = [](app_start_hook hook) {
         ArgumentVector args(command_line());
         if (hook(args.Count(), args.Data())) std::exit(0);
     };
-    if (app_start_hook hook = gStartHook.exchange(nullptr)) run(hook);
-    if (kit_tray_item_start_hook && !gTrayItemHookConsulted.exchange(true))
-        run(kit_tray_item_start_hook);
+    for (std::atomic<app_start_hook>& slot : gStartHooks)
+        if (app_start_hook hook = slot.exchange(nullptr)) run(hook);
     return signature;
 }
 
@@ -312,7 +308,14 @@ BMessenger BApplication::_DefaultReplyTarget() {
     return BMessenger::_FromTokens(BMessenger::_OwnTeam(), token, token);
 }
 
-void set_application_start_hook(app_start_hook hook) { gStartHook.store(hook); }
+status_t add_application_start_hook(app_start_hook hook) {
+    if (!hook) return B_BAD_VALUE;
+    for (std::atomic<app_start_hook>& slot : gStartHooks) {
+        app_start_hook expected = nullptr;
+        if (slot.load() == hook || slot.compare_exchange_strong(expected, hook)) return B_OK;
+    }
+    return B_NO_MEMORY;
+}
 
 void _set_application_argv(int argc, const char* const* argv) {
     ArgvOverride& override = ArgvOverride::Default();

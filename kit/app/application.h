@@ -85,10 +85,11 @@ extern BMessenger be_app_messenger;
 // An early-start handler, consulted by the BApplication constructor before anything else with the
 // program's command line. Returning true means it has served this process (for instance by
 // hosting a tray item) and the constructor ends the process with status 0; false lets the
-// application start as usual. None is installed unless something calls this before main's
-// application is made.
+// application start as usual. The program's start adds them (kit::enable_tray_item_hosting adds
+// the tray item host's) before its application object is made; they run in the order added, each
+// once. Adding one twice adds it once; B_NO_MEMORY when four are added already.
 using app_start_hook = bool (*)(int argc, char** argv);
-void set_application_start_hook(app_start_hook hook);
+[[nodiscard]] status_t add_application_start_hook(app_start_hook hook);
 
 // Kit-internal, for tests: the command line that the next application objects see instead of
 // /proc/self/cmdline (argv[0] included). A null `argv` returns to the real command line.

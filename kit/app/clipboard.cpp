@@ -1,5 +1,6 @@
 #include "kit/app/clipboard.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "kit/app/clipboard_backend.h"
@@ -110,9 +111,15 @@ status_t BClipboard::Revert() {
     return status;
 }
 
+namespace {
+constinit std::atomic<void (*)()> gFirstUse{nullptr};
+}  // namespace
+
+void set_clipboard_first_use(void (*firstUse)()) { gFirstUse.store(firstUse); }
+
 BClipboard* ClipboardAccess::Get() {
     static BClipboard* clipboard = [] {
-        if (kit_clipboard_first_use) kit_clipboard_first_use();
+        if (void (*firstUse)() = gFirstUse.load()) firstUse();
         return new BClipboard("system");
     }();
     return clipboard;

@@ -53,7 +53,7 @@ private:
 };
 
 // be_clipboard behaves as a pointer to the system clipboard, made on first use (which also opens
-// the display where one is linked in; see kit_clipboard_first_use).
+// the display where a native one is registered; see set_clipboard_first_use).
 struct ClipboardAccess {
     BClipboard* operator->() const { return Get(); }
     operator BClipboard*() const { return Get(); }

@@ -21,7 +21,8 @@ public:
 // store. Safe from any thread; calls into backends are serialised.
 void set_clipboard_backend(std::unique_ptr<ClipboardBackend> backend);
 
-// Defined by the display layer where it is linked in (a weak reference here, so the application
-// kit does not depend on it): called once, when be_clipboard is first used, so that the display
-// opens, as it does for anything that needs it, and installs the system clipboard's backend.
-void kit_clipboard_first_use() __attribute__((weak));
+// What runs once, when be_clipboard is first used: the display layer sets it when a native display
+// is registered, so that the display opens then, as it does for anything that needs it, and
+// installs the system clipboard's backend. Must be set before that first use; null (the default)
+// leaves the in-process store, or whatever backend a display installed already.
+void set_clipboard_first_use(void (*firstUse)());

@@ -28,13 +28,6 @@ using kit::LocalTrayItems;
 using kit::TrayItemEntry;
 using kit::TrayRegistry;
 
-// BApplication's constructor offers every start of a program to the tray item host (it declares
-// this weakly in kit/app/application.cpp). It is defined beside BDeskbar because every program
-// that adds tray items links this file, and so the program file can also host them.
-bool kit_tray_item_start_hook(int argc, char** argv) {
-    return kit::host_tray_item_process(argc, argv);
-}
-
 namespace {
 
 using deskbar_item_func = BView* (*)();
@@ -246,4 +239,8 @@ bool BDeskbar::HasItem(int32 id) const {
         if (item.id == id) return true;
     }
     return false;
+}
+
+status_t kit::enable_tray_item_hosting() {
+    return add_application_start_hook(kit::host_tray_item_process);
 }

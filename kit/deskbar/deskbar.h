@@ -63,3 +63,13 @@ public:
     bool HasItem(const char* name) const;
     bool HasItem(int32 id) const;
 };
+
+namespace kit {
+
+// Lets this program file host tray items: the processes that BDeskbar (or a login's autostart
+// entry) starts from it with an item's private command line then serve the item instead of the
+// program (tray_item_host.h). A program that adds items calls it first thing in main, before its
+// application object is made. B_NO_MEMORY when no early-start hook can be added.
+[[nodiscard]] status_t enable_tray_item_hosting();
+
+}  // namespace kit

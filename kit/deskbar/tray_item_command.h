@@ -1,9 +1,9 @@
 // The private command line of a tray item's process. BDeskbar starts the item's program file
 // with it, and the autostart entry of a persistent item holds it; the program's BApplication
-// constructor recognises it (kit_tray_item_start_hook) before any of the program's own start-up
-// runs, hosts the item and ends the process. The option word contains neither "deskbar" nor
-// "persist", so that a program that took it for its own arguments could not take it for a
-// request to install an item (and start another process, and another).
+// constructor recognises it (the early-start hook that enable_tray_item_hosting adds) before any
+// of the program's own start-up runs, hosts the item and ends the process. The option word
+// contains neither "deskbar" nor "persist", so that a program that took it for its own arguments
+// could not take it for a request to install an item (and start another process, and another).
 //
 //   <program> --kit-tray-item archive [signature=<sig>] channel=<fd> [detach]
 //       a one-shot item rebuilt from the archive that comes through the channel

@@ -1,7 +1,6 @@
 #include "kit/deskbar/tray_item_window.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -21,6 +20,7 @@
 #include "kit/interface/pop_up_menu.h"
 #include "kit/interface/screen.h"
 #include "kit/interface/view.h"
+#include "kit/support/program_variable.h"
 
 namespace {
 
@@ -77,11 +77,7 @@ bool ring_color(BRect frame, rgb_color* color) {
 }  // namespace
 
 TrayItemWindow::TrayKinds TrayItemWindow::KindsFromEnvironment(const char* programName) {
-    std::string variable;
-    for (const char* c = programName ? programName : ""; *c; c++)
-        variable += std::isalnum(uint8(*c)) ? char(std::toupper(uint8(*c))) : '_';
-    variable += "_TRAY";
-    const char* value = std::getenv(variable.c_str());
+    const char* value = std::getenv(kit::program_variable(programName, "_TRAY").c_str());
     const std::string kind = value ? value : "";
     if (kind == "xembed") return TrayKinds::kXEmbed;
     if (kind == "sni") return TrayKinds::kStatusNotifier;

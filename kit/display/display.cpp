@@ -15,6 +15,7 @@
 #include "kit/app/clipboard_backend.h"
 #include "kit/app/message.h"
 #include "kit/display/headless/headless_display.h"
+#include "kit/support/program_variable.h"
 
 namespace kit {
 
@@ -40,6 +41,8 @@ constexpr int kQuitGraceSeconds = 5;
 // was made later (windows end before it).
 struct DisplaySlot {
     std::mutex lock;
+    // The native displays the program registered, the most specific first.
+    std::vector<NativeDisplayEntry> natives;
     std::unique_ptr<Display> display;
     HeadlessDisplay* headless = nullptr;
     std::atomic<Display*> open{nullptr};
@@ -64,8 +67,11 @@ Display& Display::Get() {
     if (Display* display = slot.open.load(std::memory_order_acquire)) return *display;
     std::lock_guard<std::mutex> lock(slot.lock);
     if (!slot.display) {
-        std::string whyNot;
-        std::unique_ptr<Display> display = open_native_display(&whyNot);
+        NativeDisplayChoice choice = choose_native_display(
+            slot.natives, program_variable(program_invocation_short_name, "_DISPLAY"),
+            [](const char* name) { return std::getenv(name); });
+        std::string whyNot = std::move(choice.whyNot);
+        std::unique_ptr<Display> display = choice.entry ? choice.entry->open(&whyNot) : nullptr;
         if (!display) {
             // Nothing is drawn anywhere, so the program must not go on as if it were.
             std::fprintf(stderr, "%s: %s\n", program_invocation_short_name,
@@ -76,6 +82,18 @@ Display& Display::Get() {
         publish(slot, std::move(display));
     }
     return *slot.display;
+}
+
+status_t Display::RegisterNative(const NativeDisplayEntry& entry) {
+    if (!entry.name || !entry.variable || !entry.open) return B_BAD_VALUE;
+    DisplaySlot& slot = display_slot();
+    {
+        std::lock_guard<std::mutex> lock(slot.lock);
+        if (slot.display) return B_NOT_ALLOWED;
+        slot.natives.push_back(entry);
+    }
+    set_clipboard_first_use([] { (void)Display::Get(); });
+    return B_OK;
 }
 
 bool Display::IsOpen() { return display_slot().open.load(std::memory_order_acquire) != nullptr; }

@@ -55,6 +55,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/display/display_choice.h"
 #include "kit/graphics/device_scale.h"
 #include "kit/graphics/interface_defs.h"
 #include "kit/support/rect.h"
@@ -173,10 +174,16 @@ public:
     virtual ~Display() = default;
 
     // The display, opened on first use: the headless one when InstallHeadless ran first,
-    // otherwise the native one (open_native_display). When no display can be opened the process
-    // prints one line on standard error and exits with status 1: a program never runs unseen.
-    // Opening installs the display's clipboard backend.
+    // otherwise the native display that the environment names among those registered
+    // (choose_native_display, display_choice.h). When none can be opened the process prints one
+    // line on standard error and exits with status 1: a program never runs unseen. Opening
+    // installs the display's clipboard backend.
     static Display& Get();
+    // Hands the kit a native display the program was built with (the program's start does, through
+    // register_native_displays, before anything opens a display), after those registered before
+    // it. From then on the first use of be_clipboard opens the display too. B_NOT_ALLOWED once a
+    // display is open; B_BAD_VALUE for an entry without a name, variable or opener.
+    [[nodiscard]] static status_t RegisterNative(const NativeDisplayEntry& entry);
     // Whether a display was opened (nothing opens one before something needs it).
     static bool IsOpen();
     // Tests and benchmarks: opens the headless display with `options` as the process's display.
@@ -237,9 +244,3 @@ public:
 };
 
 }  // namespace kit
-
-// The native display of this build (kit/display/x11, or the stand-in of kit/display/no_native),
-// defined beside the native library and linked into programs by `kit` (see kit/CMakeLists.txt):
-// the seam calls it without linking what is above it. Null when none can be opened; `whyNot`
-// then receives one line naming the cause.
-std::unique_ptr<kit::Display> open_native_display(std::string* whyNot);

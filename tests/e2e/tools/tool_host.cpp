@@ -28,6 +28,7 @@
 #include "kit/app/looper.h"
 #include "kit/app/message.h"
 #include "kit/app/messenger.h"
+#include "kit/display/native/native_displays.h"
 #include "magnifier/magnifier.h"
 #include "settings/settings_window.h"
 
@@ -158,6 +159,7 @@ int run_tool_host(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i++) {
         if (std::string(argv[i]) == "--control") control = argv[i + 1];
     }
+    kit::register_native_displays();
     ToolHost host(control);
     host.Run();
     return 0;

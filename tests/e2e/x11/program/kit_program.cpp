@@ -35,6 +35,7 @@
 #include "kit/app/clipboard.h"
 #include "kit/app/message.h"
 #include "kit/app/messenger.h"
+#include "kit/display/native/native_displays.h"
 #include "kit/interface/menu_item.h"
 #include "kit/interface/pop_up_menu.h"
 #include "kit/interface/view.h"
@@ -362,6 +363,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    kit::register_native_displays();
     ProgramApp app;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];

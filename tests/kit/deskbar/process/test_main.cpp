@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/app/application.h"
+#include "kit/deskbar/deskbar.h"
 #include "kit/display/headless/headless_display.h"
 #include "tests/kit/deskbar/process/item_process_support.h"
 #include "tests/support/private_session.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
         kit::HeadlessOptions options;
         options.trayAvailable = std::getenv(testing_support::kNoTrayVariable) == nullptr;
         kit::Display::InstallHeadless(options);
+        if (kit::enable_tray_item_hosting() != B_OK) return 1;
         BApplication host(testing_support::kTestSignature);
         return 1;  // not reached: the item's host ends the process
     }
