@@ -26,15 +26,11 @@ namespace kit::x11 {
 
 namespace {
 
-// The shortest time between two pointer events anywhere is one refresh of the monitor under the
-// pointer (fFrame, MonitorRefresh); a held one goes out two frames after the last at the latest.
-// A pointer moved without device motion (a warp by a keyboard pointer tool or a window manager,
-// an absolute XTest move, some touch screens) raises no raw event. So while a shown window wants
-// the pointer anywhere, its place is asked of the server whenever nothing said where it is for
-// five frames of a 60 Hz screen: such a move is reported within a tenth of a second, at twelve
-// round trips a second while the pointer rests (none over the bare desktop, see _PointerWatched)
-// and none while it moves.
-constexpr std::chrono::microseconds kPointerCheck = 5 * MonitorRefresh::kDefaultFrame;
+// The pointer events anywhere are paced by PointerPacing (pointer_pacing.h), each frame the
+// refresh of the monitor under the pointer (MonitorRefresh). A pointer moved without device
+// motion (a warp by a keyboard pointer tool or a window manager, an absolute XTest move, some
+// touch screens) raises no raw event, so it is checked for by a query (none over the bare
+// desktop, see _PointerWatched).
 
 struct RawEventMask {
     xcb_input_event_mask_t head;
@@ -541,28 +537,21 @@ void X11Display::_EventLoop() {
 xcb_generic_event_t* X11Display::_NextEvent() {
     xcb_connection_t* c = fConnection->Raw();
     for (;;) {
-        std::optional<std::chrono::steady_clock::time_point> deadline, quiet;
+        PointerPacing::Wait wait;
         {
             std::lock_guard<std::mutex> lock(fPointerLock);
-            const bool wanted = fPointerWanted.load() > 0;
-            const auto now = std::chrono::steady_clock::now();
-            const auto due = fLastPointerSent + 2 * fFrame;
-            if (wanted && now < fLastPointerSent + fFrame) {
-                // A pointer event went out in this frame: the rest of it is slept out without
-                // reading the server, so that the device's further moves in it (a mouse reports
-                // 100 to 1000 a second), the report of the window's own move and whatever else
-                // comes wake nobody; the frame's end takes them all in one batch.
-                quiet = fLastPointerSent + fFrame;
-                fWaitsUntil = *quiet;
-            } else {
-                if (fPointerHeld || (wanted && now < due)) deadline = due;
-                if (_PointerWatched() && (!deadline || fPointerKnownAt + kPointerCheck < *deadline))
-                    deadline = fPointerKnownAt + kPointerCheck;
-                if (fFocusCheckDue && (!deadline || *fFocusCheckDue < *deadline))
-                    deadline = fFocusCheckDue;
-                fWaitsUntil = deadline.value_or(std::chrono::steady_clock::time_point::max());
-            }
+            // After a pointer event the rest of its frame is slept out without reading the
+            // server: the device's further moves, the report of the window's own move and
+            // whatever else comes wake nobody; the frame's end takes them all in one batch.
+            wait = fPacing.NextWait(std::chrono::steady_clock::now(), fPointerWanted.load() > 0,
+                                    _PointerWatched(), fFocusCheckDue);
         }
+        const std::optional<std::chrono::steady_clock::time_point> quiet =
+            wait.quiet ? std::optional(wait.until) : std::nullopt;
+        const std::optional<std::chrono::steady_clock::time_point> deadline =
+            !wait.quiet && wait.until != std::chrono::steady_clock::time_point::max()
+                ? std::optional(wait.until)
+                : std::nullopt;
         if (quiet) {
             std::this_thread::sleep_until(*quiet);
             if (fStopping) return nullptr;
@@ -581,18 +570,13 @@ xcb_generic_event_t* X11Display::_NextEvent() {
 
 // --- Pointer events anywhere, paced
 
-// Motion goes out at once where a frame has passed since the last event, else it is held: the
-// event thread then sleeps out the frame without reading the server, and the motion that came
-// meanwhile goes out when it ends. So a pointer on the move gets one event a refresh, each at
-// the end of a frame, and the thread wakes once a frame for it; a held event where nothing
-// reads at the frame's end goes out by itself two frames after the last.
+// So a pointer on the move gets one event a refresh, each at the end of a frame, and the thread
+// wakes once a frame for it.
 void X11Display::_PointerMoved() {
     std::lock_guard<std::mutex> lock(fPointerLock);
-    const auto since = std::chrono::steady_clock::now() - fLastPointerSent;
-    if (fPointerReset.load() || since >= fFrame)
+    if (fPacing.Moved(std::chrono::steady_clock::now(), fPointerReset.load()) ==
+        PointerPacing::Step::kSend)
         _SendPointer();
-    else
-        fPointerHeld = true;
 }
 
 // On the round-trip connection, where the screen reader's read-ahead goes with it (see
@@ -601,12 +585,10 @@ void X11Display::_PointerMoved() {
 std::optional<X11Display::PointerPlace> X11Display::_AskPointer(bool readAhead) {
     xcb_connection_t* c = fRoundTrips->Raw();
     const xcb_query_pointer_cookie_t cookie = xcb_query_pointer(c, fConnection->Root());
-    if (readAhead && fLastPointerX >= 0) {
-        const int stepX = fLastPointerX - fPreviousPointerX,
-                  stepY = fLastPointerY - fPreviousPointerY;
-        const int margin = std::min(kAheadMargin + std::max(std::abs(stepX), std::abs(stepY)) / 2,
-                                    kLargestAheadMargin);
-        readAhead = fReader.SendReadAhead(fLastPointerX + stepX, fLastPointerY + stepY, margin);
+    const std::optional<PointerPacing::Guess> guess =
+        readAhead ? fPacing.NextGuess() : std::nullopt;
+    if (guess) {
+        readAhead = fReader.SendReadAhead(guess->x, guess->y, guess->margin);
     } else {
         readAhead = false;
     }
@@ -617,20 +599,18 @@ std::optional<X11Display::PointerPlace> X11Display::_AskPointer(bool readAhead) 
     return PointerPlace{reply->root_x, reply->root_y, reply->mask};
 }
 
-// Whether the pointer's place must be checked now and then (see kPointerCheck). Over the bare
+// Whether the pointer's place must be checked now and then (see pointer_pacing.h). Over the bare
 // desktop it need not: every move there, a warp too, brings the root a motion or a crossing
 // event, once it has been seen that no other client takes the root's motion first.
 bool X11Display::_PointerWatched() const {
     return fPointerWanted.load() > 0 && !(fOnBareRoot && fRootMotionTrusted);
 }
 
-// Whether the pointer went anywhere without raising raw motion (see kPointerCheck).
+// Whether the pointer went anywhere without raising raw motion.
 void X11Display::_CheckPointerWhenDue() {
     {
         std::lock_guard<std::mutex> lock(fPointerLock);
-        const auto now = std::chrono::steady_clock::now();
-        if (!_PointerWatched() || now < fPointerKnownAt + kPointerCheck) return;
-        fPointerKnownAt = now;  // also when the query fails: the next check is as far off
+        if (!fPacing.CheckDue(std::chrono::steady_clock::now(), _PointerWatched())) return;
     }
     // The round trip is made without the lock, which the windows' threads take.
     std::optional<PointerPlace> place = _AskPointer();
@@ -642,19 +622,14 @@ void X11Display::_CheckPointerWhenDue() {
 // one that raw motion reported would, paced the same way. A change of the keys' state alone
 // does not count (the keyboard's own events report that).
 void X11Display::_PointerMovedTo(PointerPlace place) {
-    fPointerKnownAt = std::chrono::steady_clock::now();
-    if (fPointerWanted.load() == 0) return;
-    if (!fPointerReset.load() && place.x == fLastPointerX && place.y == fLastPointerY) return;
-    if (fPointerReset.load() || fPointerKnownAt - fLastPointerSent >= fFrame)
+    if (fPacing.Found(std::chrono::steady_clock::now(), place, fPointerWanted.load() > 0,
+                      fPointerReset.load()) == PointerPacing::Step::kSend)
         _SendPointer(place);
-    else
-        fPointerHeld = true;
 }
 
 void X11Display::_SendHeldPointerWhenDue() {
     std::lock_guard<std::mutex> lock(fPointerLock);
-    if (fPointerHeld && std::chrono::steady_clock::now() >= fLastPointerSent + 2 * fFrame)
-        _SendPointer();
+    if (fPacing.HeldDue(std::chrono::steady_clock::now())) _SendPointer();
 }
 
 void X11Display::_CheckFocusWhenDue() {
@@ -670,12 +645,8 @@ void X11Display::FreshPointerWanted() {
     bool wake;
     {
         std::lock_guard<std::mutex> lock(fPointerLock);
-        fPointerHeld = true;
-        // Only an event thread that would not wake by itself by the time the event falls due
-        // must be told, and once.
-        const auto due = std::max(std::chrono::steady_clock::now(), fLastPointerSent + 2 * fFrame);
-        wake = fWaitsUntil > due && std::this_thread::get_id() != fEventThreadId.load();
-        if (wake) fWaitsUntil = std::chrono::steady_clock::time_point::min();
+        wake = fPacing.FreshWanted(std::chrono::steady_clock::now(),
+                                   std::this_thread::get_id() == fEventThreadId.load());
     }
     if (wake) _WakeEventThread();
 }
@@ -687,41 +658,27 @@ void X11Display::FreshPointerWanted() {
 // The batch's own answer still follows, for a change the input made.
 void X11Display::_SendPointerBeforeInput(const xcb_key_press_event_t* input) {
     std::lock_guard<std::mutex> lock(fPointerLock);
-    fPointerKnownAt = std::chrono::steady_clock::now();
     fOnBareRoot = false;  // not known to be: the next check says
-    const bool elsewhere = fPointerWanted.load() > 0 &&
-                           (input->root_x != fLastPointerX || input->root_y != fLastPointerY);
-    if (fPointerMoved || fPointerHeld || elsewhere)
-        _SendPointer(PointerPlace{input->root_x, input->root_y, input->state});
+    const PointerPlace place{input->root_x, input->root_y, input->state};
+    if (fPacing.BeforeInput(std::chrono::steady_clock::now(), place, fPointerWanted.load() > 0,
+                            fPointerMoved))
+        _SendPointer(place);
 }
 
 // Tells the windows that want the pointer anywhere where it is, at `known` or else where the
 // server says: all of them when it moved or its buttons or keys changed, else only those that
 // asked for a fresh event.
 void X11Display::_SendPointer(std::optional<PointerPlace> known) {
-    fPointerHeld = false;
-    fLastPointerSent = std::chrono::steady_clock::now();
+    const bool wanted = fPointerWanted.load() > 0;
+    fPacing.Sending(std::chrono::steady_clock::now(), wanted && fPointerReset.exchange(false));
     std::optional<PointerPlace> place;
     bool changed = false;
-    if (fPointerWanted.load() > 0) {
-        if (fPointerReset.exchange(false)) fLastPointerX = fLastPointerY = -1;
+    if (wanted) {
         place = known ? known : _AskPointer(true);
         if (place) {
-            fPointerKnownAt = fLastPointerSent;
-            changed = place->x != fLastPointerX || place->y != fLastPointerY ||
-                      place->state != fLastPointerState;
-            if (fLastPointerX >= 0) {
-                fPreviousPointerX = fLastPointerX;
-                fPreviousPointerY = fLastPointerY;
-            } else {
-                fPreviousPointerX = place->x;
-                fPreviousPointerY = place->y;
-            }
+            changed = fPacing.Sent(*place);
             fReader.NotePointerSent(place->x, place->y);
-            fLastPointerX = place->x;
-            fLastPointerY = place->y;
-            fLastPointerState = place->state;
-            fFrame = fRefresh.FrameAt(place->x, place->y);
+            fPacing.SetFrame(fRefresh.FrameAt(place->x, place->y));
         }
     }
     // Every window's wish is answered, and a held report of a move goes out with the event or,
@@ -730,7 +687,7 @@ void X11Display::_SendPointer(std::optional<PointerPlace> known) {
     for (auto& [id, window] : fWindows) {
         const bool fresh = window->TakeFreshPointerWish();
         if (place && (changed || fresh) && window->WantsPointerEverywhere() && window->Shown())
-            window->OnPointerAnywhere(place->x, place->y, place->state, XCB_CURRENT_TIME);
+            window->OnPointerAnywhere(place->x, place->y, uint16_t(place->state), XCB_CURRENT_TIME);
         else
             window->PostHeldMove();
     }
@@ -883,9 +840,9 @@ void X11Display::_RawButtonPress(uint8_t button, xcb_timestamp_t time) {
     if (!place) return;
     {
         std::lock_guard<std::mutex> lock(fPointerLock);
-        fPointerKnownAt = std::chrono::steady_clock::now();
-        const bool elsewhere = place->x != fLastPointerX || place->y != fLastPointerY;
-        if (fPointerWanted.load() > 0 && (fPointerHeld || elsewhere)) _SendPointer(*place);
+        if (fPacing.BeforePress(std::chrono::steady_clock::now(), *place,
+                                fPointerWanted.load() > 0))
+            _SendPointer(*place);
     }
     std::lock_guard<std::recursive_mutex> lock(fWindowsLock);
     // A press on a window that never takes the focus (the tray icon, a menu) leaves it alone.
@@ -897,7 +854,8 @@ void X11Display::_RawButtonPress(uint8_t button, xcb_timestamp_t time) {
 void X11Display::_ReloadRefresh() {
     fRefresh.Load(fConnection->Raw(), fConnection->Root());
     std::lock_guard<std::mutex> lock(fPointerLock);
-    fFrame = fRefresh.FrameAt(fLastPointerX, fLastPointerY);
+    const std::optional<PointerPlace> last = fPacing.Last();
+    fPacing.SetFrame(last ? fRefresh.FrameAt(last->x, last->y) : fRefresh.FrameAt(-1, -1));
 }
 
 void X11Display::_ConnectionLost() {

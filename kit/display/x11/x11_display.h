@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "kit/display/display.h"
+#include "kit/display/pointer_pacing.h"
 #include "kit/display/x11/x11_connection.h"
 #include "kit/display/x11/x11_input_map.h"
 #include "kit/display/x11/x11_monitor_refresh.h"
@@ -172,32 +173,13 @@ private:
     bool fOnBareRoot = false;         // where the last query found the pointer
     bool fRootMotionTrusted = false;  // the root's motion events have been seen to reach us
     bool fRawMotionInBatch = false, fRootEventInBatch = false;
-    // Pointer events anywhere go out at most once a frame of the screen (see the top). After
-    // each the event thread sleeps out the frame without reading the server; motion read at its
-    // end goes out then, motion read within a frame of the last event is held, and a held event
-    // goes out two frames after the last where nothing sends it sooner: for that time after
-    // each event the thread waits for the server with a time-out. The event thread sends them
-    // all, after the events queued before; the state below is shared with the windows' threads
-    // under fPointerLock.
+    // Pointer events anywhere go out at most once a frame of the monitor under the pointer, by
+    // the rule of pointer_pacing.h; the event thread sends them all, after the events queued
+    // before. The pacing is shared with the windows' threads under fPointerLock.
     std::mutex fPointerLock;
     MonitorRefresh fRefresh;  // event thread only
-    // One refresh of the monitor under the pointer as last sent.
-    std::chrono::microseconds fFrame = MonitorRefresh::kDefaultFrame;
-    std::chrono::steady_clock::time_point fLastPointerSent{};
-    bool fPointerHeld = false;
-    // When the event thread last learned where the pointer is (a query, or an input event's place).
-    std::chrono::steady_clock::time_point fPointerKnownAt{};
-    // Until when the event thread waits for the server; the far future when with no time-out.
-    std::chrono::steady_clock::time_point fWaitsUntil =
-        std::chrono::steady_clock::time_point::max();
-    int fLastPointerX = -1, fLastPointerY = -1;
-    int fPreviousPointerX = -1, fPreviousPointerY = -1;  // the one sent before
-    static constexpr int kAheadMargin = 16, kLargestAheadMargin = 64;
-    uint16_t fLastPointerState = 0;
-    struct PointerPlace {
-        int x, y;
-        uint16_t state;
-    };
+    PointerPacing fPacing;
+    using PointerPlace = PointerPacing::Place;
     bool _PointerWatched() const;  // event thread, fPointerLock held
     void _PointerMoved();
     void _PointerMovedTo(PointerPlace place);  // event thread, fPointerLock held
