@@ -91,8 +91,8 @@ bool PointerPacing::Sent(Place place) {
 std::optional<PointerPacing::Guess> PointerPacing::NextGuess() const {
     if (!fHasLast) return std::nullopt;
     const int stepX = fLast.x - fPrevious.x, stepY = fLast.y - fPrevious.y;
-    const int margin =
-        std::min(kAheadMargin + std::max(std::abs(stepX), std::abs(stepY)) / 2, kLargestAheadMargin);
+    const int margin = std::min(kAheadMargin + std::max(std::abs(stepX), std::abs(stepY)) / 2,
+                                kLargestAheadMargin);
     return Guess{fLast.x + stepX, fLast.y + stepY, margin};
 }
 

@@ -25,6 +25,7 @@
 
 #include "kit/display/display.h"
 #include "kit/display/display_events.h"
+#include "kit/display/tool_focus.h"
 #include "kit/display/x11/x11_input_map.h"
 #include "kit/display/x11/x11_pixel_format.h"
 #include "kit/display/x11/x11_shm_segment.h"
@@ -224,20 +225,11 @@ private:
     bool fFocusOnMap = false;          // no window manager: take the focus once mapped
     xcb_timestamp_t fActivatedAt = 0;  // presses before this do not take the focus away
     xcb_window_t fFocusBefore = 0;     // see _GiveFocusBack
-    // A floating tool's focus that went away from the pointer (event thread): when it is looked
-    // at again, the window under the pointer at the last look, and how many looks were made.
-    struct FocusLossCheck {
-        std::chrono::steady_clock::time_point due;
-        xcb_window_t pointerTop = 0;
-        int looks = 0;
-    };
-    std::optional<FocusLossCheck> fFocusLossCheck;
+    // A floating tool's focus that went away from the pointer, looked at again (event thread).
+    ToolFocusLooks fFocusLooks;
     // The top-level windows that have the X focus and that are under the pointer, and the
     // tool's own; nothing when the server does not answer.
-    struct FocusState {
-        xcb_window_t focused = 0, underPointer = 0, self = 0;
-    };
-    std::optional<FocusState> _FocusState();
+    std::optional<ToolFocusFacts> _FocusState();
 
     // Tray.
     bool fDocked = false;      // reparented into a tray

@@ -497,7 +497,7 @@ void X11Window::_OnFocus(const xcb_focus_in_event_t* event, bool in) {
     if (fKind == NativeWindowKind::kPopup || !fShown) return;
     if (!focus_change_counts(event->mode, event->detail)) return;
     if (in) {
-        fFocusLossCheck.reset();
+        fFocusLooks.Cancel();
         _SetActive(true);
         return;
     }
@@ -507,41 +507,28 @@ void X11Window::_OnFocus(const xcb_focus_in_event_t* event, bool in) {
     }
     // A floating tool: only the keyboard's moving the focus counts here (presses anywhere are
     // seen by the display), and only once the window manager had time to follow the pointer.
-    if (!fActive || fFocusLossCheck) return;
-    const std::optional<FocusState> state = _FocusState();
-    if (!state || !tool_focus_loss_counts(state->focused, state->underPointer, state->self)) return;
-    fFocusLossCheck = FocusLossCheck{
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(FocusSettling::kWaitMs),
-        state->underPointer, 0};
-    fDisplay.FocusCheckDueAt(fFocusLossCheck->due);
+    if (!fActive || fFocusLooks.Pending()) return;
+    const std::optional<ToolFocusFacts> state = _FocusState();
+    if (state && fFocusLooks.Lost(std::chrono::steady_clock::now(), *state))
+        fDisplay.FocusCheckDueAt(*fFocusLooks.Due());
 }
 
 std::optional<std::chrono::steady_clock::time_point> X11Window::CheckFocusLossWhenDue(
     std::chrono::steady_clock::time_point now) {
     std::lock_guard<std::recursive_mutex> lock(fLock);
-    if (!fFocusLossCheck) return std::nullopt;
+    if (!fFocusLooks.Pending()) return std::nullopt;
     if (!fShown || !fActive) {
-        fFocusLossCheck.reset();
+        fFocusLooks.Cancel();
         return std::nullopt;
     }
-    if (now < fFocusLossCheck->due) return fFocusLossCheck->due;
-    const std::optional<FocusState> state = _FocusState();
-    const FocusLook look =
-        state ? look_at_focus_loss(state->focused, state->underPointer, state->self,
-                                   fFocusLossCheck->pointerTop, fFocusLossCheck->looks)
-              : FocusLook::kKeep;
-    if (look == FocusLook::kWaitAgain) {
-        fFocusLossCheck->pointerTop = state->underPointer;
-        fFocusLossCheck->looks++;
-        fFocusLossCheck->due = now + std::chrono::milliseconds(FocusSettling::kWaitMs);
-        return fFocusLossCheck->due;
-    }
-    fFocusLossCheck.reset();
+    if (now < *fFocusLooks.Due()) return fFocusLooks.Due();
+    const FocusLook look = fFocusLooks.Look(now, _FocusState());
+    if (look == FocusLook::kWaitAgain) return fFocusLooks.Due();
     if (look == FocusLook::kLose) _SetActive(false);
     return std::nullopt;
 }
 
-std::optional<X11Window::FocusState> X11Window::_FocusState() {
+std::optional<ToolFocusFacts> X11Window::_FocusState() {
     X11Connection& x = fDisplay.Connection();
     xcb_connection_t* c = x.Raw();
     auto top_level = [&](xcb_window_t window) -> xcb_window_t {
@@ -561,8 +548,8 @@ std::optional<X11Window::FocusState> X11Window::_FocusState() {
     if (!focus || !pointer) return std::nullopt;
     xcb_window_t focused = focus->focus;
     if (focused == XCB_INPUT_FOCUS_POINTER_ROOT) focused = 0;
-    return FocusState{top_level(focused), pointer->child ? pointer->child : x.Root(),
-                      top_level(fId)};
+    return ToolFocusFacts{top_level(focused), pointer->child ? pointer->child : x.Root(),
+                          top_level(fId)};
 }
 
 void X11Window::OnPressAnywhere(int rootX, int rootY, xcb_timestamp_t time) {

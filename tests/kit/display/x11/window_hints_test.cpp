@@ -102,44 +102,5 @@ TEST(X11Focus, GrabsAndMovesInsideTheWindowChangeNoActivation) {
     EXPECT_FALSE(focus_change_counts(kNotifyNormal, kNotifyPointer));
 }
 
-TEST(X11Focus, AToolLosesTheFocusToTheKeyboardNotToThePointer) {
-    const uint32_t other = 0x400005, root = 0x50d, self = 0x600003;
-    EXPECT_TRUE(tool_focus_loss_counts(other, root, self))
-        << "focus moved while the pointer is on the desktop";
-    EXPECT_FALSE(tool_focus_loss_counts(other, other, self)) << "focus followed the pointer";
-    EXPECT_FALSE(tool_focus_loss_counts(0, root, self)) << "the focus went nowhere";
-    // Under focus-follows-mouse the pointer can take the focus away and the window manager give
-    // it back before the FocusOut is handled.
-    EXPECT_FALSE(tool_focus_loss_counts(self, root, self)) << "the focus came back";
-}
-
-// The window manager follows the pointer late: a focus found away from the pointer is looked at
-// again, and counts only once the pointer stays on one window without the focus following it.
-TEST(X11Focus, AFocusAwayFromThePointerCountsOnceTheWindowManagerHadTimeToFollowIt) {
-    const uint32_t first = 0x400005, second = 0x400009, third = 0x40000d, self = 0x600003;
-    constexpr int last = FocusSettling::kMostLooks - 1;
-    const struct {
-        const char* what;
-        uint32_t focused, underPointer, underPointerBefore;
-        int looksBefore;
-        FocusLook look;
-    } cases[] = {
-        {"the focus followed the pointer meanwhile", second, second, second, 0, FocusLook::kKeep},
-        {"the focus came back to the tool", self, second, second, 0, FocusLook::kKeep},
-        {"the focus went nowhere", 0, second, second, 0, FocusLook::kKeep},
-        {"the pointer went on to another window", first, third, second, 0, FocusLook::kWaitAgain},
-        {"the pointer stayed and the focus did not follow", first, second, second, 0,
-         FocusLook::kLose},
-        {"the pointer is still on its way at the last look", first, third, second, last,
-         FocusLook::kLose},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(look_at_focus_loss(c.focused, c.underPointer, self, c.underPointerBefore,
-                                     c.looksBefore),
-                  c.look);
-    }
-}
-
 }  // namespace
 }  // namespace kit::x11
