@@ -33,7 +33,7 @@ struct ToolFocusFacts {
 constexpr bool tool_focus_loss_counts(const ToolFocusFacts& facts) {
     if (facts.focused == 0) return false;           // the focus went nowhere: a window manager's
     if (facts.focused == facts.self) return false;  // it is back already
-    return facts.focused != facts.underPointer;     // the pointer did not bring it: the keyboard did
+    return facts.focused != facts.underPointer;  // the pointer did not bring it: the keyboard did
 }
 
 enum class FocusLook { kKeep, kWaitAgain, kLose };

@@ -69,8 +69,7 @@ TEST(ToolFocus, TheLooksAreScheduledOneWaitApartAndEnd) {
         EXPECT_EQ(looks.Due(), now + ToolFocusLooks::kWait);
         now += ToolFocusLooks::kWait;
     }
-    EXPECT_EQ(looks.Look(now, ToolFocusFacts{kFirst, kSecond, kSelf}),
-              FocusLook::kLose);
+    EXPECT_EQ(looks.Look(now, ToolFocusFacts{kFirst, kSecond, kSelf}), FocusLook::kLose);
     EXPECT_FALSE(looks.Pending());
 }
 
