@@ -1,6 +1,7 @@
 #include "kit/app/application.h"
 
 #include <malloc.h>
+#include <signal.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -100,10 +101,25 @@ void limit_malloc_arenas() {
 #endif
 }
 
+// A write to a peer that went away (the X server, a tray, a tray item's host) fails with EPIPE,
+// which the kit reports in its own words, instead of ending the process without one: the X
+// library's writes cannot ask for that (MSG_NOSIGNAL) themselves. A disposition the program set
+// itself stays. The processes the kit starts get the default back (tray_item_spawn).
+void ignore_broken_pipes() {
+    struct sigaction current = {};
+    if (::sigaction(SIGPIPE, nullptr, &current) != 0) return;
+    if ((current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL) return;
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    (void)::sigaction(SIGPIPE, &ignore, nullptr);
+}
+
 // Runs the early-start hooks, before any of the application exists, in the order they were added.
 // Each is taken out before it runs, so an application that it makes itself starts normally.
 const char* run_start_hook(const char* signature) {
     limit_malloc_arenas();
+    ignore_broken_pipes();
     auto run = [](app_start_hook hook) {
         ArgumentVector args(command_line());
         if (hook(args.Count(), args.Data())) std::exit(0);

@@ -196,6 +196,22 @@ void X11Clipboard::_AnswerRequest(const xcb_selection_request_event_t* request) 
     x.Flush();
 }
 
+// Any client may send a SelectionClear (SendEvent), and the server's own may come after the
+// program took the selection again: only the server's owner ends the ownership.
+bool X11Clipboard::_KeptDespite(const xcb_selection_clear_event_t* clear) {
+    {
+        std::lock_guard<std::mutex> lock(fLock);
+        if (!fOwner) return false;
+        // It reports a change from before the ownership we hold now, which the server granted
+        // only for a time no earlier than the selection's last change.
+        if (int32_t(clear->time - fOwnedSince) < 0) return true;
+    }
+    X11Connection& x = fDisplay.Connection();
+    Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+        x.Raw(), xcb_get_selection_owner(x.Raw(), x[Atom::CLIPBOARD]), nullptr));
+    return owner && owner->owner == fDisplay.HelperWindow();
+}
+
 void X11Clipboard::OnEvent(xcb_generic_event_t* event) {
     X11Connection& x = fDisplay.Connection();
     switch (event->response_type & ~0x80) {
@@ -204,7 +220,7 @@ void X11Clipboard::OnEvent(xcb_generic_event_t* event) {
             break;
         case XCB_SELECTION_CLEAR: {
             auto* clear = reinterpret_cast<xcb_selection_clear_event_t*>(event);
-            if (clear->selection != x[Atom::CLIPBOARD]) break;
+            if (clear->selection != x[Atom::CLIPBOARD] || _KeptDespite(clear)) break;
             std::lock_guard<std::mutex> lock(fLock);
             fOwner = false;
             fContent.clear();

@@ -57,6 +57,8 @@ public:
 
 private:
     void _AnswerRequest(const xcb_selection_request_event_t* request);
+    // Whether the selection is still ours after `clear`, which may be forged or stale.
+    bool _KeptDespite(const xcb_selection_clear_event_t* clear);
     // Writes one target's value into `property` on `requestor`; false when it has none.
     bool _Convert(xcb_window_t requestor, xcb_atom_t target, xcb_atom_t property);
     std::vector<xcb_atom_t> _Targets() const;  // with fLock held

@@ -30,6 +30,9 @@ BMessage* pointer_message(uint32 what, BPoint where, BPoint screen, uint32 butto
 void X11Window::OnEvent(xcb_generic_event_t* event) {
     std::lock_guard<std::recursive_mutex> lock(fLock);
     if (!fId) return;
+    // Any client can send any event (SendEvent): of the window's structure, only the server's
+    // word counts, and a window manager's synthetic ConfigureNotify (see _OnConfigure).
+    const bool synthetic = (event->response_type & 0x80) != 0;
     switch (event->response_type & ~0x80) {
         case XCB_EXPOSE: {
             auto* expose = reinterpret_cast<xcb_expose_event_t*>(event);
@@ -41,16 +44,17 @@ void X11Window::OnEvent(xcb_generic_event_t* event) {
             _OnConfigure(reinterpret_cast<xcb_configure_notify_event_t*>(event));
             break;
         case XCB_REPARENT_NOTIFY:
-            _OnReparent(reinterpret_cast<xcb_reparent_notify_event_t*>(event));
+            if (!synthetic) _OnReparent(reinterpret_cast<xcb_reparent_notify_event_t*>(event));
             break;
         case XCB_MAP_NOTIFY:
-            _OnMapped();
+            if (!synthetic) _OnMapped();
             break;
         case XCB_UNMAP_NOTIFY:
-            _OnUnmapped();
+            if (!synthetic) _OnUnmapped();
             break;
         case XCB_DESTROY_NOTIFY:
-            if (reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window == fId) _OnDestroyed();
+            if (!synthetic && reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window == fId)
+                _OnDestroyed();
             break;
         case XCB_BUTTON_PRESS:
         case XCB_BUTTON_RELEASE:
@@ -109,6 +113,11 @@ std::optional<X11Window::Point> X11Window::_QueryOrigin() {
 }
 
 void X11Window::_OnConfigure(const xcb_configure_notify_event_t* event) {
+    // ICCCM 4.1.5: a manager's synthetic event gives a managed top-level window's place in root
+    // coordinates, and only that: a new size always comes from the server. Nobody manages a tray
+    // icon or an override-redirect window, so a synthetic event about one is another client's.
+    const bool synthetic = (event->response_type & 0x80) != 0;
+    if (synthetic && (fDocked || fDockWanted || fHints.overrideRedirect)) return;
     bool slotChanged = false;
     if (fDocked) {
         // The tray gives the slot; the content keeps its size and stands in the slot's middle.
@@ -117,14 +126,13 @@ void X11Window::_OnConfigure(const xcb_configure_notify_event_t* event) {
         fSlotHeight = event->height;
         fContentOffset = {(fSlotWidth - fWidth) / 2, (fSlotHeight - fHeight) / 2};
         _PaintExposed(fDisplay.Connection(), 0, 0, fSlotWidth, fSlotHeight);
-    } else if (event->width != fWidth || event->height != fHeight) {
+    } else if (!synthetic && (event->width != fWidth || event->height != fHeight)) {
         fWidth = event->width;
         fHeight = event->height;
         _Post(make_resized_event(float(fWidth - 1), float(fHeight - 1), system_time()).release());
     }
-    // ICCCM 4.1.5: a manager's synthetic event gives root coordinates; a real one gives them
-    // relative to the parent, which for a reparented window is the manager's frame.
-    const bool synthetic = (event->response_type & 0x80) != 0;
+    // A real event gives the place relative to the parent, which for a reparented window is the
+    // manager's frame.
     if (synthetic || fParent == fDisplay.Connection().Root()) {
         _UpdatePosition({event->x, event->y});
     } else if (auto origin = _QueryOrigin()) {
@@ -379,7 +387,9 @@ void X11Window::_WatchAncestors() {
 
 void X11Window::OnAncestorEvent(xcb_generic_event_t* event) {
     std::lock_guard<std::recursive_mutex> lock(fLock);
-    if (!fId || fWatched.empty()) return;
+    // The server's word about the tray's windows only: a synthetic event says nothing that a
+    // real one on them or on their ancestors does not.
+    if (!fId || fWatched.empty() || (event->response_type & 0x80)) return;
     const uint8_t type = event->response_type & ~0x80;
     // StructureNotify only: each event names the watched window itself.
     xcb_window_t window = XCB_WINDOW_NONE;

@@ -1,7 +1,6 @@
 // The tray icon in a real freedesktop tray panel (trayer): docking, docking again when the panel
 // restarts, and waiting for a panel that is not there yet.
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "kit/support/support_defs.h"
@@ -35,11 +34,7 @@ std::string PlaceLine(const WindowGeometry& slot) {
 
 // The last place the program said for the icon, "" before the first.
 std::string LastPlace(const ProgramUnderTest& program) {
-    std::istringstream output(program.Output());
-    std::string line, last;
-    while (std::getline(output, line))
-        if (line.starts_with("moved Icon ")) last = line;
-    return last;
+    return LastLineStartingWith(program, "moved Icon ");
 }
 
 TEST(X11Tray, TheIconDocksAndDocksAgainAfterThePanelRestarts) {

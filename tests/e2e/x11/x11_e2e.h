@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "tests/e2e/harness/wait.h"
@@ -21,6 +22,16 @@ namespace e2e {
     ASSERT_TRUE(session) << session##_why
 
 inline std::string KitProgram() { return X11_KIT_PROGRAM_PATH; }
+
+// The last line of the program's output that starts with `prefix`, "" before the first.
+inline std::string LastLineStartingWith(const ProgramUnderTest& program,
+                                        const std::string& prefix) {
+    std::istringstream output(program.Output());
+    std::string line, last;
+    while (std::getline(output, line))
+        if (line.starts_with(prefix)) last = line;
+    return last;
+}
 
 // Whether `window` is a descendant of `ancestor`.
 inline bool IsInside(XProbe& probe, uint32_t window, uint32_t ancestor) {
