@@ -57,9 +57,8 @@ ScaleChoice choose_scale(const ScaleSetting& setting, WindowRoom room,
         choice.notice = setting.setting + " is too large for the " + size_text(*monitor) +
                         " monitor; drawing at " + scale_text(choice.scale);
     else if (setting.capped)
-        choice.notice = setting.setting + " is beyond " +
-                        std::to_string(DeviceScale::kMaxPixels) + "x; drawing at " +
-                        scale_text(choice.scale);
+        choice.notice = setting.setting + " is beyond " + std::to_string(DeviceScale::kMaxPixels) +
+                        "x; drawing at " + scale_text(choice.scale);
     return choice;
 }
 
