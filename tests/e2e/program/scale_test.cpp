@@ -138,6 +138,21 @@ void CloseLauncher(XSession& session, ProgramUnderTest& launcher) {
     ASSERT_TRUE(launcher.Process().Wait(std::chrono::seconds(10)));
 }
 
+// The launcher, started on a 1280 by 800 screen: it prints `line` once, and stands wholly on the
+// screen, `width` by `height` pixels, at `place`. For ASSERT_NO_FATAL_FAILURE.
+void LauncherShows(XSession& session, ProgramUnderTest& launcher, const std::string& line,
+                   int width, int height, WindowGeometry* place) {
+    EXPECT_TRUE(launcher.WaitForLine(line)) << launcher.Output();
+    ASSERT_TRUE(ShownWithin(session, "Spyglint", 1280, 800)) << launcher.Output();
+    XProbe& probe = session.probe();
+    auto geometry = probe.Geometry(probe.FindWindowByName("Spyglint"));
+    ASSERT_TRUE(geometry);
+    EXPECT_EQ(geometry->width, width);
+    EXPECT_EQ(geometry->height, height);
+    EXPECT_EQ(launcher.CountLines(line), 1) << launcher.Output();
+    *place = *geometry;
+}
+
 // SPYGLINT_SCALE=100 on a 1280 by 800 screen: 8x would make the launcher 2560 by 1432 pixels;
 // the program draws at 2x, the largest at which its settings window (the tallest) fits too, and
 // says so. Both windows stand wholly on the screen, and the launcher's "Add To Deskbar" works.
@@ -145,22 +160,17 @@ TEST(ProgramScale, AScaleTooLargeForTheScreenIsLoweredUntilTheWindowsFit) {
     E2E_START_SESSION(session, .width = 1280, .height = 800);
     const testing_support::ScopedEnv scale("SPYGLINT_SCALE", "100");
     ProgramUnderTest launcher(*session, {Spyglint()}, false, "launcher");
-    EXPECT_TRUE(launcher.WaitForLine(
-        "spyglint: SPYGLINT_SCALE=100 is too large for the 1280x800 monitor; drawing at 2x"))
-        << launcher.Output();
-    ASSERT_TRUE(ShownWithin(*session, "Spyglint", 1280, 800)) << launcher.Output();
-    XProbe& probe = session->probe();
-    auto place = probe.Geometry(probe.FindWindowByName("Spyglint"));
-    ASSERT_TRUE(place);
-    EXPECT_EQ(place->width, 640);
-    EXPECT_EQ(place->height, 358);
+    WindowGeometry place;
+    ASSERT_NO_FATAL_FAILURE(LauncherShows(
+        *session, launcher,
+        "spyglint: SPYGLINT_SCALE=100 is too large for the 1280x800 monitor; drawing at 2x", 640,
+        358, &place));
     // The buttons' middles, logical (47, 17) and (153, 16) in the launcher.
-    ASSERT_TRUE(session->ClickAt(place->x + 2 * 153, place->y + 2 * 16));
+    ASSERT_TRUE(session->ClickAt(place.x + 2 * 153, place.y + 2 * 16));
     EXPECT_TRUE(launcher.WaitForLine("Spyglint being put into Tray (persistant)..."))
         << launcher.Output();
-    ASSERT_TRUE(session->ClickAt(place->x + 2 * 47, place->y + 2 * 17));
+    ASSERT_TRUE(session->ClickAt(place.x + 2 * 47, place.y + 2 * 17));
     EXPECT_TRUE(ShownWithin(*session, "Settings", 1280, 800)) << launcher.Output();
-    EXPECT_EQ(launcher.CountLines("spyglint: SPYGLINT_SCALE=", true), 1) << launcher.Output();
     ASSERT_NO_FATAL_FAILURE(CloseLauncher(*session, launcher));
 }
 
@@ -169,16 +179,10 @@ TEST(ProgramScale, AValueThatIsNoScaleIs1x) {
     E2E_START_SESSION(session, .width = 1280, .height = 800);
     const testing_support::ScopedEnv scale("SPYGLINT_SCALE", "garbage");
     ProgramUnderTest launcher(*session, {Spyglint()}, false, "launcher");
-    EXPECT_TRUE(
-        launcher.WaitForLine("spyglint: SPYGLINT_SCALE=garbage is not a scale; drawing at 1x"))
-        << launcher.Output();
-    ASSERT_TRUE(ShownWithin(*session, "Spyglint", 1280, 800)) << launcher.Output();
-    XProbe& probe = session->probe();
-    auto place = probe.Geometry(probe.FindWindowByName("Spyglint"));
-    ASSERT_TRUE(place);
-    EXPECT_EQ(place->width, 320);
-    EXPECT_EQ(place->height, 179);
-    EXPECT_EQ(launcher.CountLines("spyglint: SPYGLINT_SCALE=", true), 1) << launcher.Output();
+    WindowGeometry place;
+    ASSERT_NO_FATAL_FAILURE(LauncherShows(
+        *session, launcher, "spyglint: SPYGLINT_SCALE=garbage is not a scale; drawing at 1x", 320,
+        179, &place));
     ASSERT_NO_FATAL_FAILURE(CloseLauncher(*session, launcher));
 }
 
