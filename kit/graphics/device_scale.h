@@ -7,15 +7,23 @@
 // exactly: fonts are rendered at `text` times their size, in device pixels, which at 120 dpi
 // (1.25) makes 12-point text 15 device pixels high in a window drawn at 1x.
 //
-// The desktop's settings give the scale, first found wins:
-//   SPYGLINT_SCALE   the program's own: a number (1, 2, 1.5), for windows and text alike
-//   GDK_SCALE        a whole number, for windows and text alike
+// The desktop's settings give the scale, the first one set decides:
+//   SPYGLINT_SCALE   the program's own: a decimal number (1, 2, 1.5), for windows and text alike
+//   GDK_SCALE        a whole number (a fraction is cut off, as GTK reads it), windows and text
 //   Xft.dpi          in the X resources: 96 is 1x, 192 is 2x, 144 is 1.5 (text) and 2 (windows)
-// Anything else, or nothing, is 1x. The parse is pure, so tests feed it the strings.
+// A setting that is set but reads as no scale (a word, a sign, an exponent, 0, "nan") is 1x and
+// says so, rather than handing the decision to the next setting, which the user did not choose.
+// Below 1x is 1x; beyond kMaxPixels is kMaxPixels, and the display may lower a scale further so
+// that windows fit their monitors (kit/display/scale_fit.h). The parse is pure, so tests feed it
+// the strings.
 #pragma once
+
+#include <string>
 
 #include "kit/graphics/pixel_rules.h"
 #include "kit/support/support_defs.h"
+
+struct ScaleSetting;
 
 struct DeviceScale {
     int32 pixels = 1;   // device pixels a logical pixel, each way; 1 to kMaxPixels
@@ -51,10 +59,19 @@ struct DeviceScale {
     // The scale of a factor (a GDK_SCALE, an Xft.dpi / 96): text exactly, windows rounded, half
     // up, both kept between 1 and kMaxPixels. A factor that is no finite positive number is 1x.
     static DeviceScale OfFactor(double factor);
-    // The scale from the desktop's settings as strings (null when unset): the program's own
-    // variable, GDK_SCALE, then the X resources (the RESOURCE_MANAGER text, "Xft.dpi:\t192").
-    static DeviceScale FromSettings(const char* ownVariable, const char* gdkScale,
-                                    const char* resources);
-    // The value of Xft.dpi in an X resources text; 0 when it names none.
-    static double XftDpi(const char* resources);
+    // The scale the desktop's settings ask for, from their strings (null when unset): the
+    // program's own variable, GDK_SCALE, then the X resources (the RESOURCE_MANAGER text,
+    // "Xft.dpi:\t192"). An empty or blank variable is unset.
+    static ScaleSetting FromSettings(const char* ownVariable, const char* gdkScale,
+                                     const char* resources);
+};
+
+// The setting that decided a scale, and how it read.
+struct ScaleSetting {
+    DeviceScale scale;  // within 1x and kMaxPixels; 1x when nothing is set or it is unreadable
+    // The setting as the user wrote it ("SPYGLINT_SCALE=100", "GDK_SCALE=2", "Xft.dpi: 192"),
+    // control characters shown as '?' and cut at 40 characters; empty when none is set.
+    std::string setting;
+    bool readable = true;  // false: `setting` reads as no scale, and `scale` is 1x for it
+    bool capped = false;   // it asks for more than kMaxPixels, which `scale` is
 };

@@ -1,8 +1,12 @@
 // The desktop's scale from the environment and the X resources.
 #include "kit/display/x11/x11_desktop_scale.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "kit/display/scale_fit.h"
 
 namespace kit::x11 {
 
@@ -23,10 +27,14 @@ std::string resources_of(X11Connection& connection) {
 
 }  // namespace
 
-DeviceScale read_desktop_scale(X11Connection& connection) {
+DeviceScale read_desktop_scale(X11Connection& connection, const std::vector<BRect>& monitors) {
     const std::string resources = resources_of(connection);
-    return DeviceScale::FromSettings(std::getenv("SPYGLINT_SCALE"), std::getenv("GDK_SCALE"),
-                                     resources.c_str());
+    const ScaleSetting setting = DeviceScale::FromSettings(
+        std::getenv("SPYGLINT_SCALE"), std::getenv("GDK_SCALE"), resources.c_str());
+    const ScaleChoice choice = choose_scale(setting, kTitledWindowRoom, monitors);
+    if (!choice.notice.empty())
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, choice.notice.c_str());
+    return choice.scale;
 }
 
 }  // namespace kit::x11

@@ -136,8 +136,7 @@ X11Display::X11Display(std::unique_ptr<X11Connection> connection,
       fOwnRoundTrips(std::move(roundTrips)),
       fRoundTrips(fOwnRoundTrips ? fOwnRoundTrips.get() : fConnection.get()),
       fReader(*fRoundTrips),
-      fMonitors(*fConnection),
-      fScale(read_desktop_scale(*fConnection)) {}
+      fMonitors(*fConnection) {}
 
 bool X11Display::_Start(std::string* whyNot) {
     xcb_connection_t* c = fConnection->Raw();
@@ -160,6 +159,8 @@ bool X11Display::_Start(std::string* whyNot) {
     _TrackModifiers();
     _TrackDamage();
     fMonitors.Start();
+    // Before any window and before the event thread, which both read it.
+    fScale = read_desktop_scale(*fConnection, fMonitors.Frames());
     fClipboard = std::make_unique<X11Clipboard>(*this);
     fEventThread = std::thread([this] { _EventLoop(); });
     return true;

@@ -1,6 +1,8 @@
 // The program on a 2x desktop: Xft.dpi 192 in the X resources (as `xrdb` sets them), read when
 // the program opens its display. The screen's device pixels each tell where they stand (the root
 // window's background), so the colour the eyedropper copies names the device pixel it read.
+// And the program under a scale it cannot use: one too large for the screen is lowered until its
+// windows fit, one that is no scale is 1x, each with one line.
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -112,6 +114,76 @@ TEST(ProgramAt2x, TheLauncherIsTwiceAsLargeAndEachDevicePixelIsPicked) {
         EXPECT_TRUE(WaitFor([&] { return Clipboard(*session) == want; }))
             << Clipboard(*session) << " for " << want;
     }
+}
+
+// The window of that title, shown, and the frame the window manager put around it wholly on the
+// screen of `width` by `height` pixels.
+testing::AssertionResult ShownWithin(XSession& session, const char* title, int width, int height) {
+    XProbe& probe = session.probe();
+    if (!Shown(session, title)) return testing::AssertionFailure() << title << " is not shown";
+    const uint32_t window = probe.FindWindowByName(title);
+    auto frame = probe.Geometry(probe.TopLevelOf(window));
+    if (!frame) return testing::AssertionFailure() << title << " has no frame";
+    if (frame->x < 0 || frame->y < 0 || frame->x + frame->width > width ||
+        frame->y + frame->height > height)
+        return testing::AssertionFailure()
+               << title << "'s frame stands at " << frame->x << "," << frame->y << ", "
+               << frame->width << "x" << frame->height << ", off the screen";
+    return testing::AssertionSuccess();
+}
+
+void CloseLauncher(XSession& session, ProgramUnderTest& launcher) {
+    XProbe& probe = session.probe();
+    ASSERT_TRUE(probe.SendToRoot(probe.FindWindowByName("Spyglint"), "_NET_CLOSE_WINDOW", {0, 2}));
+    ASSERT_TRUE(launcher.Process().Wait(std::chrono::seconds(10)));
+}
+
+// The launcher, started on a 1280 by 800 screen: it prints `line` once, and stands wholly on the
+// screen, `width` by `height` pixels, at `place`. For ASSERT_NO_FATAL_FAILURE.
+void LauncherShows(XSession& session, ProgramUnderTest& launcher, const std::string& line,
+                   int width, int height, WindowGeometry* place) {
+    EXPECT_TRUE(launcher.WaitForLine(line)) << launcher.Output();
+    ASSERT_TRUE(ShownWithin(session, "Spyglint", 1280, 800)) << launcher.Output();
+    XProbe& probe = session.probe();
+    auto geometry = probe.Geometry(probe.FindWindowByName("Spyglint"));
+    ASSERT_TRUE(geometry);
+    EXPECT_EQ(geometry->width, width);
+    EXPECT_EQ(geometry->height, height);
+    EXPECT_EQ(launcher.CountLines(line), 1) << launcher.Output();
+    *place = *geometry;
+}
+
+// SPYGLINT_SCALE=100 on a 1280 by 800 screen: 8x would make the launcher 2560 by 1432 pixels;
+// the program draws at 2x, the largest at which its settings window (the tallest) fits too, and
+// says so. Both windows stand wholly on the screen, and the launcher's "Add To Deskbar" works.
+TEST(ProgramScale, AScaleTooLargeForTheScreenIsLoweredUntilTheWindowsFit) {
+    E2E_START_SESSION(session, .width = 1280, .height = 800);
+    const testing_support::ScopedEnv scale("SPYGLINT_SCALE", "100");
+    ProgramUnderTest launcher(*session, {Spyglint()}, false, "launcher");
+    WindowGeometry place;
+    ASSERT_NO_FATAL_FAILURE(LauncherShows(
+        *session, launcher,
+        "spyglint: SPYGLINT_SCALE=100 is too large for the 1280x800 monitor; drawing at 2x", 640,
+        358, &place));
+    // The buttons' middles, logical (47, 17) and (153, 16) in the launcher.
+    ASSERT_TRUE(session->ClickAt(place.x + 2 * 153, place.y + 2 * 16));
+    EXPECT_TRUE(launcher.WaitForLine("Spyglint being put into Tray (persistant)..."))
+        << launcher.Output();
+    ASSERT_TRUE(session->ClickAt(place.x + 2 * 47, place.y + 2 * 17));
+    EXPECT_TRUE(ShownWithin(*session, "Settings", 1280, 800)) << launcher.Output();
+    ASSERT_NO_FATAL_FAILURE(CloseLauncher(*session, launcher));
+}
+
+// A value that reads as no scale is 1x, with one line naming it.
+TEST(ProgramScale, AValueThatIsNoScaleIs1x) {
+    E2E_START_SESSION(session, .width = 1280, .height = 800);
+    const testing_support::ScopedEnv scale("SPYGLINT_SCALE", "garbage");
+    ProgramUnderTest launcher(*session, {Spyglint()}, false, "launcher");
+    WindowGeometry place;
+    ASSERT_NO_FATAL_FAILURE(LauncherShows(
+        *session, launcher, "spyglint: SPYGLINT_SCALE=garbage is not a scale; drawing at 1x", 320,
+        179, &place));
+    ASSERT_NO_FATAL_FAILURE(CloseLauncher(*session, launcher));
 }
 
 }  // namespace
