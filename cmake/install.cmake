@@ -9,6 +9,7 @@
 #   PREFIX/share/icons/hicolor/NxN/apps/spyglint.png
 #   PREFIX/share/metainfo/com.quorvane.spyglint.metainfo.xml   its AppStream entry
 #   PREFIX/share/man/man1/spyglint.1
+#   PREFIX/share/doc/spyglint/README.md    the README, which the man page points to
 #
 # scripts/uninstall takes the same files away.
 install(TARGETS spyglint RUNTIME DESTINATION lib/spyglint)
@@ -22,6 +23,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/com.quorvane.spyglint.metainfo.xml
         DESTINATION share/metainfo)
 # Uncompressed: a package compresses it as its rules ask (scripts/make-deb).
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/spyglint.1 DESTINATION share/man/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION share/doc/spyglint)
 
 # The link and the desktop entry name the installed program by its final path, which is known
 # only when installing (--prefix may differ from the configured one).

@@ -215,6 +215,9 @@ std::string autostart_entry_text(std::string_view name, const std::vector<std::s
     text += "Type=Application\n";
     text += "Name=" + escapedName + "\n";
     text += "Comment=Puts " + escapedName + " into the system tray\n";
+    // A session skips an entry whose TryExec file is gone: once the program is uninstalled, the
+    // entry it left behind starts nothing at the next login.
+    if (!argv.empty()) text += "TryExec=" + desktop_entry_escape(argv.front()) + "\n";
     text += "Exec=" + desktop_exec_value(argv) + "\n";
     text += "Terminal=false\n";
     text += "NoDisplay=true\n";

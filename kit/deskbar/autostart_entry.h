@@ -8,6 +8,9 @@
 // value then gets the escapes of a string value (a backslash doubled, newline, tab and carriage
 // return as \n, \t, \r). So a literal backslash in a quoted argument is written as four.
 //
+// The entry's TryExec key names the program file (argv[0]), so that desktops skip the entry once
+// that file is gone, as after the program was uninstalled while its icon was persistent.
+//
 // Each entry names its item in the key X-Kit-Tray-Item, and an item's entry is replaced or removed
 // only when that key names it: a file the user made under the same name stays as it is.
 #pragma once

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds the Debian package from this build (scripts/make-deb) and checks it as a user and
 # Debian's tools would: the files it holds, their owner and sums, the Depends line, the desktop
-# entry, the AppStream entry, the man page against the program's usage text, the stripped program
-# that keeps its identity notes and records the folder of its pictures, and lintian with no error.
+# entry, the AppStream entry, the man page against the program's usage text and the files it
+# names, the stripped program that keeps its identity notes and records the folder of its
+# pictures, and lintian with no error.
 #   deb_check.sh SOURCE_DIR BUILD_DIR
 # Ends with 77 (a skip) when a tool the check needs is missing; `make deb` and `make test`
 # install them (scripts/packages-deb.txt).
@@ -43,7 +44,7 @@ for file in usr/lib/spyglint/spyglint usr/lib/spyglint/icons/spyglint8.png \
     usr/share/applications/spyglint.desktop \
     usr/share/metainfo/com.quorvane.spyglint.metainfo.xml \
     usr/share/man/man1/spyglint.1.gz usr/share/doc/spyglint/copyright \
-    usr/share/doc/spyglint/changelog.Debian.gz; do
+    usr/share/doc/spyglint/changelog.Debian.gz usr/share/doc/spyglint/README.md; do
     grep -q "^-[^ ]* root/root .* \./$file\$" "$work/list" || fail "$file missing"
 done
 grep -q '^l[^ ]* root/root .* \./usr/bin/spyglint -> \.\./lib/spyglint/spyglint$' "$work/list" ||
@@ -99,6 +100,13 @@ for option in $options; do
     awk -v option="$option" 'tagged && ($2 == option || $2 == option ",") { found = 1 }
         { tagged = $1 == ".TP" } END { exit !found }' "$work/man" ||
         fail "the man page has no entry for $option"
+done
+
+# Every file or folder under /usr that the man page names (SEE ALSO's README, FILES) is in the package.
+named=$(grep -o '/usr/[A-Za-z0-9_./-]*' "$work/man" | sort -u)
+[ -n "$named" ] || fail "the man page names no file under /usr"
+for path in $named; do
+    [ -e "$root$path" ] || fail "the man page names $path, which the package does not hold"
 done
 
 # lintian: no error (E:), and no warning that is not overridden in packaging/debian.

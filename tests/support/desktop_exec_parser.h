@@ -11,7 +11,9 @@
 
 namespace testing_support {
 
-inline bool parse_desktop_exec(const std::string& value, std::vector<std::string>* argv) {
+// A string value with its escapes undone (\s \n \t \r \\); other backslashes stay, for the
+// Exec line's quoting rules.
+inline std::string desktop_string_value(const std::string& value) {
     std::string text;
     for (size_t i = 0; i < value.size(); i++) {
         if (value[i] != '\\' || i + 1 == value.size()) {
@@ -38,9 +40,14 @@ inline bool parse_desktop_exec(const std::string& value, std::vector<std::string
             default:
                 text += '\\';
                 text += next;
-                break;  // for the quoting rules
+                break;
         }
     }
+    return text;
+}
+
+inline bool parse_desktop_exec(const std::string& value, std::vector<std::string>* argv) {
+    const std::string text = desktop_string_value(value);
     const std::string reserved = "\t\n\"'\\><~|&;$*?#()`";
     argv->clear();
     size_t i = 0;

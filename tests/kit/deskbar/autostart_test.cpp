@@ -1,6 +1,8 @@
 // Autostart entries: the Exec line names the program file exactly, whatever its folder is called,
-// as a launcher reads it back; entries are kept apart by item and never clobber the user's files.
+// as a launcher reads it back, and so does TryExec, by which a session skips the entry of a
+// program that is gone; entries are kept apart by item and never clobber the user's files.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -65,8 +67,28 @@ TEST_F(AutostartTest, ExecLineStartsTheProgramWhateverItsFolderIsCalled) {
             testing_support::desktop_entry_value(file, "Exec"), &parsed))
             << testing_support::desktop_entry_value(file, "Exec");
         EXPECT_EQ(argv, parsed);
+        EXPECT_EQ(argv.front(), testing_support::desktop_string_value(
+                                    testing_support::desktop_entry_value(file, "TryExec")));
         EXPECT_EQ("Application", testing_support::desktop_entry_value(file, "Type"));
     }
+}
+
+// As a session reads the entry: it runs while its TryExec file is an executable, and not once the
+// program was uninstalled.
+TEST_F(AutostartTest, ASessionSkipsTheEntryOnceTheProgramIsGone) {
+    const std::string program = autostart_path("bin/installed program");
+    std::filesystem::create_directories(autostart_path("bin"));
+    std::ofstream(program) << "#!/bin/sh\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    ASSERT_EQ(B_OK, kit::write_autostart_entry("Spyglint", {program, "--kit-tray-item"}));
+    const auto session_runs_it = [] {
+        const std::string tryExec = testing_support::desktop_string_value(
+            testing_support::desktop_entry_value(autostart_path("Spyglint.desktop"), "TryExec"));
+        return !tryExec.empty() && ::access(tryExec.c_str(), X_OK) == 0;
+    };
+    EXPECT_TRUE(session_runs_it());
+    std::filesystem::remove(program);
+    EXPECT_FALSE(session_runs_it());
 }
 
 TEST_F(AutostartTest, EachItemHasAFileOfItsOwnInsideTheFolder) {
