@@ -725,7 +725,10 @@ void X11Display::_Dispatch(xcb_generic_event_t* event) {
             fModifierState.store(state->mods, std::memory_order_relaxed);
         return;
     }
-    if (xcb_timestamp_t time = time_of(event)) NoteUserTime(time);
+    // Another client's SendEvent carries whatever time it likes: a time in the future would make
+    // the server ignore the next selection and focus requests. Only the server's events count.
+    const bool synthetic = (event->response_type & 0x80) != 0;
+    if (xcb_timestamp_t time = time_of(event); time && !synthetic) NoteUserTime(time);
 
     xcb_window_t window = window_of(event);
     if (type == XCB_SELECTION_REQUEST || type == XCB_SELECTION_CLEAR ||
@@ -741,6 +744,7 @@ void X11Display::_Dispatch(xcb_generic_event_t* event) {
             return;
         }
         if (type == XCB_PROPERTY_NOTIFY) {
+            if (synthetic) return;  // property changes are the server's to report
             auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
             if (property->atom == (*fConnection)[Atom::_KIT_TIME]) {
                 std::lock_guard<std::mutex> lock(fTimeLock);
@@ -781,6 +785,7 @@ void X11Display::_RootEvent(xcb_generic_event_t* event) {
         return;
     }
     if (type == XCB_CONFIGURE_NOTIFY) {
+        if (event->response_type & 0x80) return;  // the screen's size is the server's word
         auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
         fConnection->SetScreenSize(configure->width, configure->height);
         fRoundTrips->SetScreenSize(configure->width, configure->height);

@@ -125,6 +125,53 @@ TEST(X11ForgedEvents, AForgedSelectionClearLeavesTheClipboardWithItsOwner) {
     })) << program.Output();
 }
 
+// A time another client makes up, far in the server's future, whether it comes as input on one of
+// the program's windows or as a change of the property the program reads the server's time from:
+// taken for the user's time, it would make the server ignore the next copy.
+TEST(X11ForgedEvents, AForgedTimeDoesNotStopTheNextCopy) {
+    E2E_START_SESSION(session, .window_manager = WindowManager::kNone, .tray = false);
+    ProgramUnderTest program(*session, {KitProgram(), "--window", "name=Main,frame=10:10:40:30"});
+    ASSERT_TRUE(program.WaitForLine("ready")) << program.Output();
+    uint32_t window = 0;
+    ASSERT_TRUE(WaitFor([&] { return (window = session->probe().FindWindowByName("Main")) != 0; }));
+    Forger forger(session->display());
+    ASSERT_TRUE(forger.Connected());
+    const uint32_t future = forger.ServerTime() + 0x10000000u;
+    xcb_key_press_event_t key{};
+    key.response_type = XCB_KEY_PRESS;
+    key.time = future;
+    key.root = session->probe().Root();
+    key.event = window;
+    key.detail = 38;
+    key.same_screen = 1;
+    ASSERT_TRUE(forger.Send(window, key));
+    xcb_button_press_event_t button{};
+    button.response_type = XCB_BUTTON_PRESS;
+    button.time = future;
+    button.root = key.root;
+    button.event = window;
+    button.detail = 1;
+    button.same_screen = 1;
+    ASSERT_TRUE(forger.Send(window, button));
+    xcb_property_notify_event_t property{};
+    property.response_type = XCB_PROPERTY_NOTIFY;
+    property.time = future;
+    property.atom = forger.Atom("_KIT_TIME");
+    for (uint32_t w : session->probe().Descendants()) {
+        if (w == window) continue;
+        property.window = w;  // the program's helper window among them
+        ASSERT_TRUE(forger.Send(w, property));
+    }
+    // The program's display has handled whatever came before the ping's answer.
+    ASSERT_TRUE(session->probe().Ping(window, std::chrono::seconds(5))) << program.Output();
+    ASSERT_TRUE(program.Send("copy #1a2b3c"));
+    ASSERT_TRUE(program.WaitForLine("copied 0")) << program.Output();
+    EXPECT_TRUE(WaitFor([&] {
+        CommandResult read = ReadClipboard(*session);
+        return read.status == 0 && read.out == "#1a2b3c";
+    })) << ReadClipboard(*session).err;
+}
+
 // The icon's window wherever it is in the tree (docked icons are no top-level windows).
 std::vector<uint32_t> IconWindows(XSession& session) {
     std::vector<uint32_t> icons;
