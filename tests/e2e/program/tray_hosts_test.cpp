@@ -331,8 +331,9 @@ TEST_P(ProgramTrayHosts, TheIconShowsItsPictureAlsoWhereTheSettingsGiveNoFolderH
     }
 }
 
-// The XEmbed case runs on a server without Composite: xfce4-panel's status tray gives the icon
-// a 32-bit slot either way, but composites such a slot into the panel itself only where it can.
+// The XEmbed case runs on a server without Composite, as trays that let the server draw their
+// icons see it, and on one with Composite, where xfce4-panel's status tray composites the icon's
+// 32-bit slot into the panel itself.
 INSTANTIATE_TEST_SUITE_P(
     , ProgramTrayHosts,
     testing::Values(
@@ -340,14 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
         Host{"Xfce4PanelStatusNotifierItem", TrayPanel::kXfce4Panel, IconKind::kStatusNotifierItem},
         Host{"LxqtPanelStatusNotifierItem", TrayPanel::kLxqtPanel, IconKind::kStatusNotifierItem}),
     PrintHost);
-
-// A known fault, off until it is mended: where the status tray composites the icon's 32-bit
-// slot into the panel (a server with Composite, as on most desktops), the icon now and then
-// stays blank when the machine is busy as it docks: its window holds the picture, but the
-// plugin drew the slot before the picture was there and does not again until the icon draws
-// anew (a click that changes it). With ten sessions at once, 18 of 80 runs of these tests
-// failed so; none of 80 without Composite. Run with --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_CompositedSlot, ProgramTrayHosts,
+INSTANTIATE_TEST_SUITE_P(CompositedSlot, ProgramTrayHosts,
                          testing::Values(Host{"Xfce4PanelXEmbed", TrayPanel::kXfce4Panel,
                                               IconKind::kXEmbed, true}),
                          PrintHost);
