@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/logoview.h"
+#include "common/app_folder.h"
 #include "common/spyglint_messages.h"
 #include "kit/app/app_defs.h"
 #include "kit/app/message.h"
@@ -12,7 +13,6 @@
 #include "kit/deskbar/deskbar.h"
 #include "kit/interface/button.h"
 #include "kit/interface/check_box.h"
-#include "kit/storage/app_info.h"
 #include "kit/storage/entry.h"
 #include "kit/support/string.h"
 #include "layout/y_border_layout.h"
@@ -32,15 +32,6 @@ void print_line(const char* text) {
 }
 
 }  // namespace
-
-BPath spyglint_app_folder() {
-    BPath folder;
-    app_info info;
-    if (!be_app || be_app->GetAppInfo(&info) != B_OK) return folder;
-    const BEntry entry(&info.ref, false);
-    if (entry.GetPath(&folder) != B_OK || folder.GetParent(&folder) != B_OK) folder.Unset();
-    return folder;
-}
 
 status_t spyglint_add_to_tray(bool persistent) {
     BDeskbar deskbar;

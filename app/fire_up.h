@@ -28,10 +28,6 @@ inline constexpr char kSpyglintUsage[] =
 inline constexpr char kSpyglintOneShotLine[] = "Spyglint being put into Tray (one shot)...\n";
 inline constexpr char kSpyglintPersistentLine[] = "Spyglint being put into Tray (persistant)...\n";
 
-// The folder that holds the running program's file (links not followed, so a program started
-// through a link in another folder still finds its own). Uninitialised without an application.
-BPath spyglint_app_folder();
-
 // Installs a new tray item: persistent (the program file, which the tray loads again after
 // every restart) or one-shot (a tray view that lasts until the tray restarts). Prints the
 // matching line first. B_OK when the item was added; otherwise the failure, of which one line on

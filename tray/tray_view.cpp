@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "common/app_folder.h"
 #include "common/spyglint_messages.h"
 #include "common/spyglint_signature.h"
 #include "eyedropper/eyedropper.h"
@@ -86,16 +87,33 @@ void TrayView::_init() {
     fMagnifierIsCurrent = true;
     fToolActive = false;
 
-    const char* folder = fAppPath.Path() ? fAppPath.Path() : "";
-    BString eyedropperPath(folder);
-    eyedropperPath << kEyedropperIconPath;
-    BString magnifierPath(folder);
-    magnifierPath << kMagnifierIconPath;
-    fEyedropperIcon.reset(BTranslationUtils::GetBitmapFile(eyedropperPath.String(), nullptr));
-    fMagnifierIcon.reset(BTranslationUtils::GetBitmapFile(magnifierPath.String(), nullptr));
+    // The recorded folder wins while it holds the pictures. A settings file that is missing or
+    // unreadable, or that names the folder of a program since moved or reinstalled, leaves the
+    // folder of the program file this process runs, which is where the launcher looks.
+    if (!_loadIcons(fAppPath)) {
+        const BPath ownFolder = spyglint_app_folder();
+        if (ownFolder.InitCheck() == B_OK && ownFolder != fAppPath) {
+            if (_loadIcons(ownFolder))
+                fAppPath = ownFolder;
+            else
+                (void)_loadIcons(fAppPath);  // what the recorded folder has of them
+        }
+    }
 
     SetDrawingMode(B_OP_ALPHA);
     SetFlags(Flags() | B_WILL_DRAW);
+}
+
+bool TrayView::_loadIcons(const BPath& folder) {
+    // A folder without a path counts as empty text: the paths are then the bare suffixes.
+    const char* text = folder.Path() ? folder.Path() : "";
+    BString eyedropperPath(text);
+    eyedropperPath << kEyedropperIconPath;
+    BString magnifierPath(text);
+    magnifierPath << kMagnifierIconPath;
+    fEyedropperIcon.reset(BTranslationUtils::GetBitmapFile(eyedropperPath.String(), nullptr));
+    fMagnifierIcon.reset(BTranslationUtils::GetBitmapFile(magnifierPath.String(), nullptr));
+    return fEyedropperIcon && fMagnifierIcon;
 }
 
 TrayView::~TrayView() {

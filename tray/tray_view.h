@@ -40,10 +40,11 @@ class TrayView : public BView, public kit::TrayMenuSource {
 public:
     // A new view, frame (0, 0, 16, 15), named "Spyglint". Builds and starts the magnifier, the
     // eyedropper and the settings window (all hidden), puts both tools to sleep once, and loads
-    // the icons from the application folder that the settings file records.
+    // the icons from the application folder that the settings file records, or, where that one
+    // does not hold them, from the folder of the running program file.
     TrayView();
     // A view restored from its archive (frame, name...). The archived "_appPath" is not read:
-    // the icons come from the folder the settings file records, as for a new view.
+    // the icons come from where a new view takes them.
     explicit TrayView(BMessage* archive);
     // Quits the three windows (the settings window without asking it, so nothing is saved).
     ~TrayView() override;
@@ -76,6 +77,9 @@ public:
 
 private:
     void _init();
+    // Loads both icons from `folder`'s "icons" folder; true when both loaded. A picture that does
+    // not load leaves its pointer null.
+    bool _loadIcons(const BPath& folder);
     void _toggleCurrentTool();
     void _openMenu(BPoint where);
     void _toolClosed();
@@ -95,7 +99,7 @@ private:
     bool fToolActive = false;
     std::unique_ptr<BBitmap> fEyedropperIcon;  // null when its file did not load
     std::unique_ptr<BBitmap> fMagnifierIcon;
-    BPath fAppPath;
+    BPath fAppPath;  // where the icons came from; the recorded folder where neither held both
     BMessenger fSettingsMessenger;
 };
 

@@ -220,7 +220,13 @@ void TrayItemWindow::MessageReceived(BMessage* message) {
         return;
     }
     if (message->what == kMsgLookAgain) {
-        if (fDocked) _FollowTrayBackground();
+        if (!fDocked) return;
+        _FollowTrayBackground();
+        // A tray that composites its icons' slots itself (xfce4-panel's status tray on a server
+        // with Composite) draws a slot again only when the icon draws: it may miss the first
+        // drawing while it is still settling the new slot, and then shows the slot empty until
+        // the icon draws anew. The icon draws again at every look.
+        fBackground->Invalidate();
         return;
     }
     if (message->what == kMsgBusHost) {

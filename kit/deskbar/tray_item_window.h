@@ -4,9 +4,11 @@
 // colour is the tray's background: the colour the screen shows most around the tray's slot (the
 // window where the tray gives it no larger one), read again whenever the window docks or moves,
 // and a few times in the seconds after docking (a panel making room for the icon may not have
-// painted itself yet). An item that draws its parent's colour (as tray items do)
-// therefore blends into a light panel and a dark one alike. The window's contents are opaque, so
-// this stands in for transparency also on trays that would composite their icons.
+// painted itself yet); at each of those looks the window also draws again, for a tray that
+// composites the slot and may have missed the first drawing. An item that draws its parent's
+// colour (as tray items do) therefore blends into a light panel and a dark one alike. The window's
+// contents are opaque, so this stands in for transparency also on trays that would composite their
+// icons.
 //
 // Two kinds of tray: an XEmbed tray, into which the display docks the window, and a host of
 // StatusNotifierItems on the session bus, to which the window stays hidden and hands its view's

@@ -4,6 +4,7 @@
 // magnifier, a secondary click shows the tray menu (the program's own in an XEmbed slot, the one
 // the host draws from the exported menu for a StatusNotifierItem), the eyedropper picks, "Remove
 // from tray" takes the icon away, and the persistent item comes back when the panel starts again.
+// The icon shows its picture also where the settings file gives no folder that holds it.
 //
 // A StatusNotifierItem has no window to look for: its icon is found by its colours in a
 // screenshot of the panel, and the item by its name on the bus.
@@ -12,7 +13,10 @@
 //   SPYGLINT_SCREENSHOTS=docs/screenshots build/default/tests/test_e2e_program
 //   --gtest_filter='*TrayHosts*TheIconAppears*'
 #include <cstdlib>
+#include <sstream>
 
+#include "common/spyglint_signature.h"
+#include "kit/deskbar/tray_item_command.h"
 #include "tests/e2e/harness/panel_icon.h"
 #include "tests/e2e/program/program_e2e.h"
 
@@ -154,6 +158,32 @@ protected:
             EXPECT_EQ(owner, "Wrapper-2.0");
     }
 
+    // How many pixels of the StatusNotifierItem's first picture on the bus (the view's own
+    // size) have the colours of the tools' pictures; -1 when the picture cannot be had.
+    int PixmapPicturePixels() {
+        std::string item;
+        for (const std::string& name : session_->BusNames())
+            if (name.starts_with(kItemNamePrefix)) item = name;
+        if (item.empty()) return -1;
+        CommandResult result =
+            session_->Run({"busctl", "--address=" + session_->bus_address(), "get-property", item,
+                           "/StatusNotifierItem", "org.kde.StatusNotifierItem", "IconPixmap"});
+        // a(iiay) <count> <width> <height> <bytes> and the bytes (A, R, G, B a pixel), ...
+        std::istringstream in(result.out);
+        std::string signature;
+        int count = 0, width = 0, height = 0, bytes = 0;
+        if (result.status != 0 || !(in >> signature >> count >> width >> height >> bytes) ||
+            count < 1 || bytes != width * height * 4)
+            return -1;
+        int matching = 0;
+        for (int i = 0; i < width * height; ++i) {
+            int a = 0, r = 0, g = 0, b = 0;
+            if (!(in >> a >> r >> g >> b)) return -1;
+            if (a == 255 && Palette().Matches(uint32_t(r << 16 | g << 8 | b), 24)) ++matching;
+        }
+        return matching;
+    }
+
     // Saves the panel around the icon, twice as large, for the README.
     void SaveScreenshot(const WindowGeometry& icon) {
         const char* folder = std::getenv("SPYGLINT_SCREENSHOTS");
@@ -245,8 +275,65 @@ TEST_P(ProgramTrayHosts, ThePersistentItemComesBackWhenThePanelStartsAgain) {
     EXPECT_TRUE(Shown(*session_, "Magnifier"));
 }
 
-// The XEmbed case runs on a server without Composite: xfce4-panel's status tray gives the icon
-// a 32-bit slot either way, but composites such a slot into the panel itself only where it can.
+// The picture comes from the folder the settings file records while that folder holds it, and
+// otherwise from the folder of the program file the item's process runs, as the launcher's does.
+TEST_P(ProgramTrayHosts, TheIconShowsItsPictureAlsoWhereTheSettingsGiveNoFolderHoldingIt) {
+    const std::string settingsFile = session_->config_home() + "/x-vnd.quorvane.Spyglint_settings";
+    const std::string oldFolder = session_->folder() + "/old-install";  // a program since moved
+    ASSERT_TRUE(std::filesystem::create_directories(oldFolder));
+    enum class Settings { kMissing, kUnreadable, kFolderWithoutPictures };
+    struct Case {
+        const char* name;
+        Settings settings;
+        // As at login, from the autostart entry: nothing of the program's own start-up runs, so
+        // nothing records the folder first.
+        bool atLogin;
+    };
+    for (const Case& c : {Case{"no settings file, at login", Settings::kMissing, true},
+                          // A directory in its place, which no start can read or replace, as a
+                          // file without the right to read it (mode 0200) for a user not root.
+                          Case{"unreadable settings file", Settings::kUnreadable, false},
+                          Case{"settings naming a folder without the pictures, at login",
+                               Settings::kFolderWithoutPictures, true}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(settingsFile);
+        if (c.settings == Settings::kUnreadable) {
+            ASSERT_TRUE(std::filesystem::create_directories(settingsFile));
+        } else if (c.settings == Settings::kFolderWithoutPictures) {
+            WithSettings(*session_, [&](SpyglintSettings& settings) {
+                settings.SetAppPath(BPath(oldFolder.c_str()));
+            });
+        }
+
+        std::optional<ChildProcess> item;
+        if (c.atLogin) {
+            kit::TrayItemCommand command;
+            command.persistent = true;
+            command.signature = SPYGLINT_SIGNATURE;
+            item = session_->Spawn(
+                kit::tray_item_arguments(Spyglint(), command), "item",
+                IsXEmbed() ? std::vector<std::string>{kForceXEmbed} : std::vector<std::string>{});
+            ASSERT_TRUE(item);
+        } else {
+            CommandResult added = Add();
+            ASSERT_EQ(added.status, 0) << added.out << added.err;
+        }
+        EXPECT_TRUE(IconShown());
+        if (!IsXEmbed()) {
+            // The picture the host is given, not only what it draws of it.
+            int pixels = -1;
+            EXPECT_TRUE(WaitFor([&] { return (pixels = PixmapPicturePixels()) >= 8; }))
+                << pixels << " pixels of the pictures' colours in IconPixmap";
+        }
+        // A start of the program takes the item out again.
+        (void)RunSpyglint(*session_, {"-h"});
+        ASSERT_TRUE(ItemGone());
+    }
+}
+
+// The XEmbed case runs on a server without Composite, as trays that let the server draw their
+// icons see it, and on one with Composite, where xfce4-panel's status tray composites the icon's
+// 32-bit slot into the panel itself.
 INSTANTIATE_TEST_SUITE_P(
     , ProgramTrayHosts,
     testing::Values(
@@ -254,14 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
         Host{"Xfce4PanelStatusNotifierItem", TrayPanel::kXfce4Panel, IconKind::kStatusNotifierItem},
         Host{"LxqtPanelStatusNotifierItem", TrayPanel::kLxqtPanel, IconKind::kStatusNotifierItem}),
     PrintHost);
-
-// A known fault, off until it is mended: where the status tray composites the icon's 32-bit
-// slot into the panel (a server with Composite, as on most desktops), the icon now and then
-// stays blank when the machine is busy as it docks: its window holds the picture, but the
-// plugin drew the slot before the picture was there and does not again until the icon draws
-// anew (a click that changes it). With ten sessions at once, 18 of 80 runs of these tests
-// failed so; none of 80 without Composite. Run with --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_CompositedSlot, ProgramTrayHosts,
+INSTANTIATE_TEST_SUITE_P(CompositedSlot, ProgramTrayHosts,
                          testing::Values(Host{"Xfce4PanelXEmbed", TrayPanel::kXfce4Panel,
                                               IconKind::kXEmbed, true}),
                          PrintHost);
