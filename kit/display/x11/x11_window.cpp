@@ -96,7 +96,7 @@ bool X11Window::_CreateX(xcb_visualid_t visual, uint8_t depth, xcb_colormap_t co
     // Values in the order of their mask bits. A docked icon's margins show the tray behind it:
     // transparent pixels with the tray's own visual, its background otherwise. Elsewhere the
     // window's pixmap paints everything, so the server clears nothing.
-    const bool docking = fDockWanted;
+    const bool docking = fDocking.Wanted();
     uint32_t mask = 0;
     std::vector<uint32_t> values;
     if (docking && colormap) {
@@ -114,7 +114,7 @@ bool X11Window::_CreateX(xcb_visualid_t visual, uint8_t depth, xcb_colormap_t co
         values.push_back(colormap);
     }
     xcb_window_t id = xcb_generate_id(c);
-    const Point at = fDocked || docking ? Point{0, 0} : fOrigin;
+    const Point at = fDocking.Docked() || docking ? Point{0, 0} : fOrigin;
     if (!x.Check(
             xcb_create_window_checked(c, depth, id, x.Root(), int16_t(at.x), int16_t(at.y),
                                       uint16_t(fWidth), uint16_t(fHeight), 0,
@@ -186,7 +186,7 @@ void X11Window::_WriteAllProperties() {
     _WriteHints();
     _WriteSizeHints();
     if (!fHints.overrideRedirect) write_program_icon(x, fId);
-    if (fDockWanted) {
+    if (fDocking.Wanted()) {
         const uint32_t info[] = {0, fShown ? kXEmbedMapped : 0};
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::_XEMBED_INFO],
                             x[Atom::_XEMBED_INFO], 32, 2, info);
@@ -248,7 +248,7 @@ void X11Window::_WriteSizeHints() {
     hints.values[2] = uint32_t(fOrigin.y);
     hints.values[3] = uint32_t(fWidth);
     hints.values[4] = uint32_t(fHeight);
-    if (fDockWanted) {
+    if (fDocking.Wanted()) {
         // A tray sizes an icon's slot by the size the icon asks for in its hints.
         hints.values[0] |= SizeHints::kPBaseSize;
         hints.values[5] = hints.values[7] = hints.values[15] = uint32_t(fWidth);
@@ -323,7 +323,7 @@ void X11Window::SetSizeLimits(float minWidth, float maxWidth, float minHeight, f
 
 void X11Window::MoveTo(BPoint leftTop) {
     std::lock_guard<std::recursive_mutex> lock(fLock);
-    if (!fId || fDocked) return;  // the tray decides where its icons stand
+    if (!fId || fDocking.Docked()) return;  // the tray decides where its icons stand
     const Point wanted{whole(leftTop.x), whole(leftTop.y)};
     const Point current = fReported;
     if (wanted == current && !(fRequested && !fSettled)) return;
@@ -353,7 +353,7 @@ void X11Window::ResizeTo(float width, float height) {
     std::lock_guard<std::recursive_mutex> lock(fLock);
     if (!fId) return;
     const int w = std::max(1, whole(width) + 1), h = std::max(1, whole(height) + 1);
-    if (fDocked) {
+    if (fDocking.Docked()) {
         // The slot stays the tray's; the content is centred in it again, and the tray learns
         // the size the icon would like.
         fWidth = fAskedWidth = w;
@@ -397,11 +397,11 @@ bool X11Window::_Show() {
     fShown = true;
     X11Connection& x = fDisplay.Connection();
     xcb_connection_t* c = x.Raw();
-    if (fDockWanted) {
+    if (fDocking.Wanted()) {
         const uint32_t info[] = {0, kXEmbedMapped};
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::_XEMBED_INFO],
                             x[Atom::_XEMBED_INFO], 32, 2, info);
-        if (fDocked) xcb_map_window(c, fId);
+        if (fDocking.Docked()) xcb_map_window(c, fId);
         x.Flush();
         return true;
     }
@@ -480,7 +480,7 @@ bool X11Window::_Hide() {
         xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
         fGrabbed = false;
     }
-    if (fDockWanted) {
+    if (fDocking.Wanted()) {
         const uint32_t info[] = {0, 0};
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, fId, x[Atom::_XEMBED_INFO],
                             x[Atom::_XEMBED_INFO], 32, 2, info);
@@ -488,7 +488,7 @@ bool X11Window::_Hide() {
     if (fHints.staysAbove) _GiveFocusBack();
     xcb_unmap_window(c, fId);
     fDisplay.Reader().NoteOwnDrawing();
-    if (!fHints.overrideRedirect && !fDocked) {
+    if (!fHints.overrideRedirect && !fDocking.Docked()) {
         // ICCCM 4.1.4: the synthetic UnmapNotify withdraws the window even from a manager that
         // has not mapped it yet.
         xcb_unmap_notify_event_t unmap{};
@@ -510,7 +510,7 @@ void X11Window::Activate(bool active) {
     std::lock_guard<std::recursive_mutex> lock(fLock);
     if (!fId || !fShown) return;
     if (active) {
-        if (fHints.acceptsFocus && !fDocked && fKind != NativeWindowKind::kPopup)
+        if (fHints.acceptsFocus && !fDocking.Docked() && fKind != NativeWindowKind::kPopup)
             _ActivateLocked(time);
         return;
     }
@@ -609,7 +609,7 @@ void X11Window::_GiveFocusBack() {
 void X11Window::Minimize(bool minimize) {
     const xcb_timestamp_t time = minimize ? 0 : _ActivationTime();
     std::lock_guard<std::recursive_mutex> lock(fLock);
-    if (!fId || fDocked || fHints.overrideRedirect) return;
+    if (!fId || fDocking.Docked() || fHints.overrideRedirect) return;
     X11Connection& x = fDisplay.Connection();
     if (minimize == fMinimized) return;
     fMinimized = minimize;
@@ -633,7 +633,7 @@ void X11Window::Minimize(bool minimize) {
 
 void X11Window::Raise() {
     std::lock_guard<std::recursive_mutex> lock(fLock);
-    if (!fId || fDocked) return;
+    if (!fId || fDocking.Docked()) return;
     const uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(fDisplay.Connection().Raw(), fId, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     fDisplay.Connection().Flush();
@@ -664,9 +664,7 @@ status_t X11Window::DockInTray(bool redockOnNewTray) {
     xcb_window_t manager = fDisplay.TrayManager();
     {
         std::lock_guard<std::recursive_mutex> lock(fLock);
-        fRedock = redockOnNewTray;
-        fDockWanted = manager != XCB_WINDOW_NONE || redockOnNewTray;
-        if (!manager) return B_NO_INIT;
+        if (!fDocking.Dock(redockOnNewTray, manager != XCB_WINDOW_NONE).askTray) return B_NO_INIT;
     }
     _Dock(manager);
     return B_OK;
@@ -727,16 +725,29 @@ void X11Window::_Dock(xcb_window_t manager) {
     x.Flush();
 }
 
-void X11Window::UndockFromTray() {
-    std::lock_guard<std::recursive_mutex> lock(fLock);
-    fDockWanted = false;
-    fRedock = false;
-    if (!fId) return;
+void X11Window::_ApplyDocking(const TrayDocking::Steps& steps, xcb_window_t manager) {
     X11Connection& x = fDisplay.Connection();
-    if (fDocked) {
+    if (steps.lostTray) {
+        fContentOffset = {0, 0};
+        fShown = false;
+    }
+    if (steps.leaveTray) {
         xcb_unmap_window(x.Raw(), fId);
         xcb_reparent_window(x.Raw(), fId, x.Root(), int16_t(fOrigin.x), int16_t(fOrigin.y));
-        fDocked = false;
+        x.Flush();
+    }
+    if (steps.withdraw) _Withdraw();
+    if (steps.adoptSlot) _AdoptSlot();
+    if (steps.askTray && manager) _Dock(manager);
+}
+
+void X11Window::UndockFromTray() {
+    std::lock_guard<std::recursive_mutex> lock(fLock);
+    const TrayDocking::Steps steps = fDocking.Undock();
+    if (!fId) return;
+    X11Connection& x = fDisplay.Connection();
+    _ApplyDocking(steps, XCB_WINDOW_NONE);
+    if (steps.changed) {
         _WatchAncestors();  // undocked: none
         _Post(make_dock_changed_event(false).release());
     }
@@ -749,7 +760,7 @@ void X11Window::OnTrayAppeared() {
     bool dock;
     {
         std::lock_guard<std::recursive_mutex> lock(fLock);
-        dock = fDockWanted && fRedock && !fDocked && fId;
+        dock = fDocking.TrayAppeared().askTray && fId;
     }
     if (!dock) return;
     if (xcb_window_t manager = fDisplay.TrayManager()) _Dock(manager);

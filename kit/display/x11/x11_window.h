@@ -26,6 +26,7 @@
 #include "kit/display/display.h"
 #include "kit/display/display_events.h"
 #include "kit/display/tool_focus.h"
+#include "kit/display/tray_docking.h"
 #include "kit/display/x11/x11_input_map.h"
 #include "kit/display/x11/x11_pixel_format.h"
 #include "kit/display/x11/x11_shm_segment.h"
@@ -149,8 +150,6 @@ private:
     // Out of the tray, or never in it: the window is unmapped and withdrawn from any window
     // manager that took it for a window of its own.
     void _Withdraw();
-    // The tray let the icon go (or lost it): hidden, waiting for the next tray if it asked to.
-    void _LeaveTray();
     // A docked window's slot is its size on the server; the content is centred in it.
     void _AdoptSlot();
     // Tells the kit of docking or undocking, with the slot when docked.
@@ -232,9 +231,10 @@ private:
     std::optional<ToolFocusFacts> _FocusState();
 
     // Tray.
-    bool fDocked = false;      // reparented into a tray
-    bool fDockWanted = false;  // asked to be docked and not undocked since
-    bool fRedock = false;
+    TrayDocking fDocking;
+    // Carries out the steps of a change of docking but the owner's hearing of it (`changed`),
+    // `manager` the tray that asks go to.
+    void _ApplyDocking(const TrayDocking::Steps& steps, xcb_window_t manager);
     xcb_window_t fDockManager = 0;  // the tray manager last asked to dock the window
     Point fContentOffset;           // where the content stands inside the tray's slot
     int fSlotWidth = 0, fSlotHeight = 0;

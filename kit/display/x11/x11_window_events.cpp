@@ -117,9 +117,9 @@ void X11Window::_OnConfigure(const xcb_configure_notify_event_t* event) {
     // coordinates, and only that: a new size always comes from the server. Nobody manages a tray
     // icon or an override-redirect window, so a synthetic event about one is another client's.
     const bool synthetic = (event->response_type & 0x80) != 0;
-    if (synthetic && (fDocked || fDockWanted || fHints.overrideRedirect)) return;
+    if (synthetic && (fDocking.Docked() || fDocking.Wanted() || fHints.overrideRedirect)) return;
     bool slotChanged = false;
-    if (fDocked) {
+    if (fDocking.Docked()) {
         // The tray gives the slot; the content keeps its size and stands in the slot's middle.
         slotChanged = event->width != fSlotWidth || event->height != fSlotHeight;
         fSlotWidth = event->width;
@@ -157,7 +157,7 @@ void X11Window::_OnMapped() {
     // Mapped while it waits for a tray: not by the kit, which maps a tray icon only once it is
     // docked. A tray that died with the icon in its save-set hands it back to the root mapped,
     // and a window manager then frames it as a window of its own.
-    if (fDockWanted && !fDocked) {
+    if (fDocking.Mapped().withdraw) {
         _Withdraw();
         return;
     }
@@ -238,10 +238,12 @@ void X11Window::_OnUnmapped() {
     fMapped = false;
     // The kit's own Hide clears fShown first. A docked icon unmapped by someone else while its
     // tray manager is gone has lost its tray, even when no reparent or destruction says so.
-    if (fDocked && fShown && fDisplay.TrayManager() != fDockManager) {
-        _LeaveTray();
-        _PostDockChanged();
-    }
+    if (!fDocking.Docked() || !fShown) return;
+    const xcb_window_t manager = fDisplay.TrayManager();
+    const TrayDocking::Steps steps =
+        fDocking.Unmapped(fShown, manager != fDockManager, manager && manager != fDockManager);
+    _ApplyDocking(steps, manager);
+    if (steps.changed) _PostDockChanged();
 }
 
 bool X11Window::_IsTrayWindow(xcb_window_t window) const {
@@ -267,23 +269,8 @@ void X11Window::_Withdraw() {
     x.Flush();
 }
 
-void X11Window::_LeaveTray() {
-    // It must not stand on the desktop by itself. It docks again when a tray appears, if it
-    // asked to.
-    fDocked = false;
-    fContentOffset = {0, 0};
-    fShown = false;
-    if (!fRedock) fDockWanted = false;
-    _Withdraw();
-    // A new tray that announced itself while this one still held the icon (a panel that takes
-    // over from another) sent its MANAGER message then: it is asked now.
-    if (fDockWanted)
-        if (xcb_window_t manager = fDisplay.TrayManager(); manager && manager != fDockManager)
-            _Dock(manager);
-}
-
 void X11Window::_OnDestroyed() {
-    const bool wasDocked = fDocked;
+    const TrayDocking::Steps steps = fDocking.Destroyed();
     fDisplay.Unregister(fId);
     // Nothing of the old window is left to undo but what is the display's own: the pixmap, the
     // GC and the colormap stay, and serve the new window.
@@ -291,57 +278,43 @@ void X11Window::_OnDestroyed() {
     fParent = 0;
     fMapped = false;
     fGrabbed = false;
-    fDocked = false;
     fContentOffset = {0, 0};
     fShown = false;
     _WatchAncestors();  // no window: none
-    if (!fRedock) fDockWanted = false;
     if (!_CreateX(fVisual, fDepth, fColormap)) {
-        if (wasDocked) _PostDockChanged();
+        if (steps.changed) _PostDockChanged();
         return;
     }
     fDisplay.Register(fId, this);
-    if (wasDocked) _PostDockChanged();
+    if (steps.changed) _PostDockChanged();
     // The tray itself may still run (another client destroyed its window for the icon): it is
     // asked at once. Otherwise the next tray's MANAGER message brings the request.
-    if (fDockWanted)
+    if (steps.askTray)
         if (xcb_window_t manager = fDisplay.TrayManager()) _Dock(manager);
 }
 
 void X11Window::_OnReparent(const xcb_reparent_notify_event_t* event) {
     fParent = event->parent;
     const xcb_window_t root = fDisplay.Connection().Root();
-    const bool wasDocked = fDocked;
-    const bool intoTray = fDockWanted && _IsTrayWindow(event->parent);
-    if (intoTray && !fDocked) {
-        fDocked = true;
-        _AdoptSlot();
-    } else if (fDocked && !intoTray) {
-        // The tray let the icon go: back to the root (the tray's save-set when it died), or
-        // into a window that is not the tray's.
-        _LeaveTray();
-    } else if (fDockWanted && !fDocked && event->parent != root) {
-        // A window manager framed the waiting icon (it was mapped on the root).
-        _Withdraw();
-    } else if (!fDockWanted && !fDocked && _IsTrayWindow(event->parent)) {
-        // A tray carried out a dock request after the window stopped wanting it (a tray item
-        // that went to the bus meanwhile): it leaves again, as an XEmbed client leaves its
-        // embedder, instead of standing in the tray as an icon that nobody serves.
-        X11Connection& x = fDisplay.Connection();
-        xcb_unmap_window(x.Raw(), fId);
-        xcb_reparent_window(x.Raw(), fId, root, int16_t(fOrigin.x), int16_t(fOrigin.y));
-        x.Flush();
-    }
+    const TrayDocking::Parent parent = _IsTrayWindow(event->parent) ? TrayDocking::Parent::kTray
+                                       : event->parent == root      ? TrayDocking::Parent::kRoot
+                                                                    : TrayDocking::Parent::kOther;
+    // Only a docked window that leaves its tray may go on to another one.
+    const xcb_window_t manager =
+        fDocking.Docked() ? fDisplay.TrayManager() : xcb_window_t(XCB_WINDOW_NONE);
+    const TrayDocking::Steps steps =
+        fDocking.Reparented(parent, manager && manager != fDockManager);
+    _ApplyDocking(steps, manager);
     _WatchAncestors();
     // The kit hears where the window now stands before it hears of the docking: a tray item
     // reads the tray's colour around its frame then.
     if (auto origin = _QueryOrigin()) _UpdatePosition(*origin);
-    if (fDocked != wasDocked) _PostDockChanged();
+    if (steps.changed) _PostDockChanged();
 }
 
 std::vector<xcb_window_t> X11Window::_Ancestors() {
     std::vector<xcb_window_t> chain;
-    if (!fId || !fDocked) return chain;
+    if (!fId || !fDocking.Docked()) return chain;
     X11Connection& x = fDisplay.Connection();
     constexpr size_t kMaxDepth = 32;  // against a tree that changes while it is read
     for (xcb_window_t w = fId; chain.size() < kMaxDepth;) {
@@ -411,11 +384,11 @@ void X11Window::OnAncestorEvent(xcb_generic_event_t* event) {
 
 void X11Window::_PostDockChanged() {
     std::optional<BRect> slot;
-    if (fDocked)
+    if (fDocking.Docked())
         slot = BRect(float(-fContentOffset.x), float(-fContentOffset.y),
                      float(fSlotWidth - fContentOffset.x - 1),
                      float(fSlotHeight - fContentOffset.y - 1));
-    _Post(make_dock_changed_event(fDocked, slot).release());
+    _Post(make_dock_changed_event(fDocking.Docked(), slot).release());
 }
 
 void X11Window::_UpdatePosition(Point windowOrigin) {
@@ -575,8 +548,10 @@ void X11Window::OnPressAnywhere(int rootX, int rootY, xcb_timestamp_t time) {
 bool X11Window::KeepsFocusElsewhereAt(int rootX, int rootY) {
     std::lock_guard<std::recursive_mutex> lock(fLock);
     if (!fId || !fShown) return false;
-    if (!fDocked && fKind != NativeWindowKind::kPopup && !(fFlags & B_AVOID_FOCUS)) return false;
-    const int width = fDocked ? fSlotWidth : fWidth, height = fDocked ? fSlotHeight : fHeight;
+    if (!fDocking.Docked() && fKind != NativeWindowKind::kPopup && !(fFlags & B_AVOID_FOCUS))
+        return false;
+    const int width = fDocking.Docked() ? fSlotWidth : fWidth,
+              height = fDocking.Docked() ? fSlotHeight : fHeight;
     return rootX >= fOrigin.x && rootX < fOrigin.x + width && rootY >= fOrigin.y &&
            rootY < fOrigin.y + height;
 }
@@ -607,11 +582,13 @@ void X11Window::_OnClientMessage(const xcb_client_message_event_t* event) {
     } else if (event->type == x[Atom::_XEMBED] && event->data.data32[1] == kXEmbedEmbeddedNotify) {
         // Anyone may send the message: it counts only when the window stands in the tray's
         // windows, where the tray that was asked put it.
-        if (fDockWanted && !fDocked && _IsTrayWindow(fParent)) {
-            fDocked = true;
-            _AdoptSlot();
-            _WatchAncestors();
-            _PostDockChanged();
+        if (_IsTrayWindow(fParent)) {
+            const TrayDocking::Steps steps = fDocking.Embedded();
+            _ApplyDocking(steps, XCB_WINDOW_NONE);
+            if (steps.changed) {
+                _WatchAncestors();
+                _PostDockChanged();
+            }
         }
     }
 }

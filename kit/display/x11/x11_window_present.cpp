@@ -98,7 +98,7 @@ void X11Window::Present(const BBitmap& backBuffer, BRect area) {
         }
     }
     _CopyToWindow(x, r.left, r.top, w, h);
-    if (fDocked && !fColormap) {
+    if (fDocking.Docked() && !fColormap) {
         const uint32_t margin =
             pixel_value(fFormat, *static_cast<const uint32_t*>(backBuffer.Bits()));
         if (margin != fMarginPixel) {
@@ -156,7 +156,7 @@ void X11Window::_PaintExposed(X11Connection& x, int left, int top, int width, in
         contentTop = std::max(top - fContentOffset.y, 0);
     int right = std::min(left - fContentOffset.x + width, fPixmapWidth);
     int bottom = std::min(top - fContentOffset.y + height, fPixmapHeight);
-    if (fDocked) _PaintMargins(x, left, top, width, height);
+    if (fDocking.Docked()) _PaintMargins(x, left, top, width, height);
     if (right > contentLeft && bottom > contentTop)
         _CopyToWindow(x, contentLeft, contentTop, right - contentLeft, bottom - contentTop);
     x.Flush();
