@@ -5,6 +5,9 @@
 #include "kit/graphics/bitmap.h"
 #include "kit/graphics/painter.h"
 
+using kit::DeviceScale;
+using kit::Painter;
+
 namespace {
 
 void BM_ScaledBlit41To201(benchmark::State& state) {

@@ -15,6 +15,9 @@
 #include "kit/graphics/region.h"
 #include "kit/interface/screen.h"
 
+using kit::DeviceScale;
+using kit::pixel_of;
+
 // --- MagnifyView
 
 MagnifyView::MagnifyView(BRect frame)

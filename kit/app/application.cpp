@@ -19,6 +19,10 @@
 #include "kit/app/quit_signals.h"
 #include "kit/app/roster.h"
 
+using kit::app_start_hook;
+using kit::HandlerTable;
+using kit::QuitSignals;
+
 BApplication* be_app = nullptr;
 constinit BMessenger be_app_messenger;
 
@@ -324,7 +328,7 @@ BMessenger BApplication::_DefaultReplyTarget() {
     return BMessenger::_FromTokens(BMessenger::_OwnTeam(), token, token);
 }
 
-status_t add_application_start_hook(app_start_hook hook) {
+status_t kit::add_application_start_hook(app_start_hook hook) {
     if (!hook) return B_BAD_VALUE;
     for (std::atomic<app_start_hook>& slot : gStartHooks) {
         app_start_hook expected = nullptr;
@@ -333,7 +337,7 @@ status_t add_application_start_hook(app_start_hook hook) {
     return B_NO_MEMORY;
 }
 
-void _set_application_argv(int argc, const char* const* argv) {
+void kit::_set_application_argv(int argc, const char* const* argv) {
     ArgvOverride& override = ArgvOverride::Default();
     std::lock_guard<std::mutex> guard(override.mutex);
     override.active = argv != nullptr;

@@ -82,6 +82,8 @@ extern BApplication* be_app;
 // A messenger to be_app (invalid while there is none).
 extern BMessenger be_app_messenger;
 
+namespace kit {
+
 // An early-start handler, consulted by the BApplication constructor before anything else with the
 // program's command line. Returning true means it has served this process (for instance by
 // hosting a tray item) and the constructor ends the process with status 0; false lets the
@@ -94,3 +96,5 @@ using app_start_hook = bool (*)(int argc, char** argv);
 // Kit-internal, for tests: the command line that the next application objects see instead of
 // /proc/self/cmdline (argv[0] included). A null `argv` returns to the real command line.
 void _set_application_argv(int argc, const char* const* argv);
+
+}  // namespace kit

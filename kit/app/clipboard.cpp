@@ -6,6 +6,8 @@
 #include "kit/app/clipboard_backend.h"
 #include "kit/app/message.h"
 
+using kit::ClipboardBackend;
+
 namespace {
 
 // The store used until a display installs the system's.
@@ -54,7 +56,7 @@ private:
 
 }  // namespace
 
-void set_clipboard_backend(std::unique_ptr<ClipboardBackend> backend) {
+void kit::set_clipboard_backend(std::unique_ptr<ClipboardBackend> backend) {
     BackendSlot::Default().Install(std::move(backend));
 }
 
@@ -115,9 +117,9 @@ namespace {
 constinit std::atomic<void (*)()> gFirstUse{nullptr};
 }  // namespace
 
-void set_clipboard_first_use(void (*firstUse)()) { gFirstUse.store(firstUse); }
+void kit::set_clipboard_first_use(void (*firstUse)()) { gFirstUse.store(firstUse); }
 
-BClipboard* ClipboardAccess::Get() {
+BClipboard* kit::ClipboardAccess::Get() {
     static BClipboard* clipboard = [] {
         if (void (*firstUse)() = gFirstUse.load()) firstUse();
         return new BClipboard("system");

@@ -54,9 +54,11 @@ private:
 
 // be_clipboard behaves as a pointer to the system clipboard, made on first use (which also opens
 // the display where a native one is registered; see set_clipboard_first_use).
+namespace kit {
 struct ClipboardAccess {
     BClipboard* operator->() const { return Get(); }
     operator BClipboard*() const { return Get(); }
     static BClipboard* Get();
 };
-inline constexpr ClipboardAccess be_clipboard{};
+}  // namespace kit
+inline constexpr kit::ClipboardAccess be_clipboard{};

@@ -8,6 +8,8 @@
 
 class BMessage;
 
+namespace kit {
+
 class ClipboardBackend {
 public:
     virtual ~ClipboardBackend() = default;
@@ -26,3 +28,5 @@ void set_clipboard_backend(std::unique_ptr<ClipboardBackend> backend);
 // installs the system clipboard's backend. Must be set before that first use; null (the default)
 // leaves the in-process store, or whatever backend a display installed already.
 void set_clipboard_first_use(void (*firstUse)());
+
+}  // namespace kit

@@ -7,6 +7,8 @@
 #include "kit/app/message_filter.h"
 #include "kit/app/messenger.h"
 
+using kit::HandlerTable;
+
 BHandler::BHandler(const char* name) : fToken(HandlerTable::Default().Register(this)) {
     SetName(name);
 }

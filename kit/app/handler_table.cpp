@@ -5,6 +5,8 @@
 #include "kit/app/looper_port.h"
 #include "kit/app/messenger.h"
 
+namespace kit {
+
 HandlerTable& HandlerTable::Default() {
     static HandlerTable* table = new HandlerTable;
     return *table;
@@ -103,3 +105,5 @@ void HandlerTable::WaitForLooperThreads() {
     std::unique_lock<std::mutex> guard(fMutex);
     fThreadsEnded.wait(guard, [this] { return fLooperThreads == 0; });
 }
+
+}  // namespace kit

@@ -14,6 +14,9 @@
 
 class BHandler;
 class BLooper;
+
+namespace kit {
+
 class LooperPort;
 
 class HandlerTable {
@@ -60,3 +63,5 @@ private:
     int32 fNextToken = 1;
     int32 fLooperThreads = 0;
 };
+
+}  // namespace kit

@@ -10,6 +10,12 @@
 #include "kit/app/message_filter.h"
 #include "kit/app/messenger.h"
 
+using kit::deliver_message;
+using kit::delivery_request;
+using kit::HandlerTable;
+using kit::LooperPort;
+using kit::message_delivery;
+
 namespace {
 
 // A filter may redirect a message to a handler whose filters redirect it again; a chain longer

@@ -22,7 +22,9 @@
 
 class BMessage;
 class BMessageFilter;
+namespace kit {
 class LooperPort;
+}
 
 // How many messages a looper's queue holds before senders wait (or fail, with a zero time-out).
 constexpr int32 B_LOOPER_PORT_DEFAULT_CAPACITY = 10000;
@@ -147,7 +149,7 @@ private:
     void _StopThread();
     void _Teardown();
 
-    std::shared_ptr<LooperPort> fPort;
+    std::shared_ptr<kit::LooperPort> fPort;
     std::vector<BHandler*> fHandlers;             // not owned; the looper itself first
     std::vector<BMessageFilter*> fCommonFilters;  // owned
     BHandler* fPreferred = nullptr;

@@ -6,6 +6,8 @@
 #include "kit/app/message_delivery.h"
 #include "kit/support/thread.h"
 
+namespace kit {
+
 namespace {
 
 int32 target_of(const BMessage& message) {
@@ -189,3 +191,5 @@ void LooperPort::_Abandon(std::deque<std::unique_ptr<BMessage>>& messages) {
     }
     messages.clear();
 }
+
+}  // namespace kit

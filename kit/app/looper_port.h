@@ -19,6 +19,8 @@
 
 class BMessage;
 
+namespace kit {
+
 // Waits on `condition` until `ready()` holds, for at most `timeout` microseconds
 // (B_INFINITE_TIMEOUT, or anything beyond a century: for ever, which also keeps the clock
 // arithmetic from overflowing). Returns ready().
@@ -101,3 +103,5 @@ private:
     bigtime_t fRunnersDue = B_INFINITE_TIMEOUT;  // when the earliest runner is due
     std::shared_ptr<RunnerSet> fRunners;
 };
+
+}  // namespace kit

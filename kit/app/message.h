@@ -44,7 +44,9 @@ class BMessenger;
 
 // Who sent a message and how it expects an answer; defined with the delivery code
 // (kit/app/message_delivery.h).
+namespace kit {
 struct message_delivery;
+}
 
 class BMessage {
 public:
@@ -322,8 +324,8 @@ public:
                        bigtime_t replyTimeout = B_INFINITE_TIMEOUT);
 
     // Kit-internal: the delivery data the looper code attaches.
-    std::shared_ptr<message_delivery>& _Delivery() { return fDelivery; }
-    const std::shared_ptr<message_delivery>& _Delivery() const { return fDelivery; }
+    std::shared_ptr<kit::message_delivery>& _Delivery() { return fDelivery; }
+    const std::shared_ptr<kit::message_delivery>& _Delivery() const { return fDelivery; }
 
 private:
     friend class BLooper;
@@ -393,5 +395,5 @@ private:
     void _WriteFlattened(uint8* out, size_t size) const;
 
     std::vector<Field> fFields;
-    std::shared_ptr<message_delivery> fDelivery;
+    std::shared_ptr<kit::message_delivery> fDelivery;
 };

@@ -7,6 +7,13 @@
 #include "kit/app/message.h"
 #include "kit/support/thread.h"
 
+using kit::deliver_and_wait;
+using kit::deliver_message;
+using kit::delivery_request;
+using kit::ReplySlot;
+
+namespace kit {
+
 // --- ReplySlot
 
 ReplySlot::ReplySlot() = default;
@@ -130,7 +137,13 @@ status_t deliver_and_wait(const BMessenger& target, const BMessage& message, BMe
     return request.waiter->Await(replyTimeout, reply);
 }
 
+}  // namespace kit
+
 // --- BMessage delivery functions
+
+using kit::make_reply_copy;
+using kit::messenger_for;
+using kit::reply_address;
 
 bool BMessage::WasDelivered() const { return fDelivery && fDelivery->delivered; }
 

@@ -17,6 +17,8 @@
 
 class BMessage;
 
+namespace kit {
+
 // Where a synchronous sender waits for its answer.
 class ReplySlot {
 public:
@@ -76,3 +78,5 @@ struct delivery_request {
 [[nodiscard]] status_t deliver_and_wait(const BMessenger& target, const BMessage& message,
                                         BMessage* reply, bigtime_t sendTimeout,
                                         bigtime_t replyTimeout, bool isReply);
+
+}  // namespace kit

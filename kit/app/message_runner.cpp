@@ -5,6 +5,10 @@
 #include "kit/app/message.h"
 #include "kit/app/runner_set.h"
 
+using kit::HandlerTable;
+using kit::LooperPort;
+using kit::RunnerSet;
+
 namespace {
 
 bool valid_arguments(const BMessenger& target, const BMessage* message, bigtime_t interval,

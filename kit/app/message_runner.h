@@ -17,7 +17,9 @@
 #include "kit/support/support_defs.h"
 
 class BMessage;
+namespace kit {
 class RunnerSet;
+}
 
 class BMessageRunner {
 public:
@@ -50,7 +52,7 @@ private:
     void _Start(BMessenger target, const BMessage* message, bigtime_t interval, int32 count,
                 BMessenger replyTo);
 
-    std::shared_ptr<RunnerSet> fRunners;  // the target looper's; null when never started
+    std::shared_ptr<kit::RunnerSet> fRunners;  // the target looper's; null when never started
     int32 fId = -1;
     status_t fStatus = B_NO_INIT;
 };

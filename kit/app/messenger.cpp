@@ -13,6 +13,12 @@
 #include "kit/app/message.h"
 #include "kit/app/message_delivery.h"
 
+using kit::deliver_and_wait;
+using kit::deliver_message;
+using kit::delivery_request;
+using kit::HandlerTable;
+using kit::LooperPort;
+
 namespace {
 
 std::atomic<pid_t> gTeam{0};

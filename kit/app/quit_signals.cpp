@@ -12,6 +12,8 @@
 
 #include "kit/app/app_defs.h"
 
+namespace kit {
+
 namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
@@ -130,3 +132,5 @@ void QuitSignals::LoopEnded() {
     std::lock_guard<std::mutex> lock(gLock);
     gInstalled->loopEnded.store(true);
 }
+
+}  // namespace kit

@@ -15,6 +15,8 @@
 
 #include "kit/app/messenger.h"
 
+namespace kit {
+
 class QuitSignals {
 public:
     // Installs the handling, sending quit requests to `application`. One at a time per process:
@@ -31,3 +33,5 @@ public:
 private:
     bool fInstalled = false;
 };
+
+}  // namespace kit

@@ -4,6 +4,8 @@
 
 #include "kit/app/message_delivery.h"
 
+namespace kit {
+
 int32 RunnerSet::Add(const BMessenger& target, const BMessage& message, bigtime_t interval,
                      int32 count, const BMessenger& replyTo, bool detached) {
     std::lock_guard<std::mutex> guard(fMutex);
@@ -115,3 +117,5 @@ void RunnerSet::_Tell() {
     }
     fListener->RunnersDueAt(earliest);
 }
+
+}  // namespace kit

@@ -15,6 +15,8 @@
 #include "kit/app/messenger.h"
 #include "kit/support/support_defs.h"
 
+namespace kit {
+
 class RunnerSet {
 public:
     // Told the earliest due time (B_INFINITE_TIMEOUT: none) after every change that may move it.
@@ -66,3 +68,5 @@ private:
     int32 fNextId = 1;
     Listener* fListener;  // null once closed
 };
+
+}  // namespace kit

@@ -6,6 +6,8 @@
 
 #include "kit/storage/errno_status.h"
 
+using kit::status_from_errno;
+
 // Every negative sd-bus result is passed up as it stands; these keep the handlers short.
 #define RETURN_IF_FAILED(expression)      \
     do {                                  \

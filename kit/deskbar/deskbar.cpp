@@ -24,6 +24,8 @@
 #include "kit/storage/entry_ref.h"
 #include "kit/storage/errno_status.h"
 
+using kit::status_from_errno;
+
 using kit::LocalTrayItems;
 using kit::TrayItemEntry;
 using kit::TrayRegistry;

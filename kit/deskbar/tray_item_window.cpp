@@ -22,6 +22,8 @@
 #include "kit/interface/view.h"
 #include "kit/support/program_variable.h"
 
+namespace kit {
+
 namespace {
 
 constexpr uint32 kMsgLookAgain = 'ktbg';
@@ -399,3 +401,5 @@ void TrayItemWindow::_FollowTrayBackground() {
     fBackground->SetViewColor(color);
     fBackground->Invalidate();
 }
+
+}  // namespace kit

@@ -40,8 +40,8 @@ class BPopUpMenu;
 class DBusMenu;
 
 namespace kit {
+
 class TrayMenuSource;
-}
 
 class TrayItemWindow : public BWindow {
 public:
@@ -122,3 +122,5 @@ private:
     std::weak_ptr<DBusMenu> fMenuExporter;
     std::unique_ptr<kit::StatusNotifierItem> fNotifier;  // last: its thread ends first
 };
+
+}  // namespace kit

@@ -62,9 +62,10 @@
 
 class BBitmap;
 class BMessage;
-class ClipboardBackend;
 
 namespace kit {
+
+class ClipboardBackend;
 
 // Kit-internal event code (see above); 'k' and a lower-case letter are the kit's own codes.
 constexpr uint32 kMsgTrayDockChanged = 'ktdk';

@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+using kit::bytes_per_pixel;
+using kit::kMaxBitmapSide;
+using kit::pixel_rect;
+
 namespace {
 
 constexpr int32 kRowAlignment = 16;

@@ -24,8 +24,12 @@ enum : uint32 {
     B_BITMAP_CLEAR_TO_WHITE = 0x0004,  // new pixels are 0xff bytes instead of 0
 };
 
+namespace kit {
+
 // Bitmaps wider or taller than this are refused (InitCheck() gives B_BAD_VALUE).
 constexpr int32 kMaxBitmapSide = 32768;
+
+}  // namespace kit
 
 class BBitmap {
 public:

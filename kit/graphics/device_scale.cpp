@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+namespace kit {
+
 namespace {
 
 constexpr double kBaseDpi = 96.0;
@@ -107,3 +109,5 @@ ScaleSetting DeviceScale::FromSettings(const char* ownVariable, const char* gdkS
         return setting_of(shown("Xft.dpi: ", dpi), decimal_of(dpi) / kBaseDpi);
     return ScaleSetting();
 }
+
+}  // namespace kit

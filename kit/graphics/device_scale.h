@@ -23,6 +23,8 @@
 #include "kit/graphics/pixel_rules.h"
 #include "kit/support/support_defs.h"
 
+namespace kit {
+
 struct ScaleSetting;
 
 struct DeviceScale {
@@ -75,3 +77,5 @@ struct ScaleSetting {
     bool readable = true;  // false: `setting` reads as no scale, and `scale` is 1x for it
     bool capped = false;   // it asks for more than kMaxPixels, which `scale` is
 };
+
+}  // namespace kit

@@ -6,6 +6,8 @@
 
 #include "kit/graphics/font_book.h"
 
+using kit::FontBook;
+
 const BFont* kit_plain_font() {
     static const BFont* font = FontBook::Default().NewSystemFont(FontBook::SystemFont::kPlain);
     return font;

@@ -11,6 +11,10 @@
 
 #include "kit/support/support_defs.h"
 
+namespace kit {
+class FontBook;
+}
+
 typedef char font_family[64];
 typedef char font_style[64];
 
@@ -92,7 +96,7 @@ public:
     bool operator!=(const BFont& other) const { return !(*this == other); }
 
 private:
-    friend class FontBook;
+    friend class kit::FontBook;
     struct Blank {};
     // No face at all: only the FontBook starts from this, to make the system fonts.
     explicit BFont(Blank) {}

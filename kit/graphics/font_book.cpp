@@ -22,6 +22,8 @@
 #include <string>
 #include <unordered_map>
 
+namespace kit {
+
 namespace {
 
 // Glyphs of faces larger than this are measured but not rendered: one glyph of a 10000-pixel
@@ -415,3 +417,5 @@ bool FontBook::HasFace(const BFont& font) {
     Impl::Hold hold(fImpl);
     return fImpl->Sized(font) != nullptr;
 }
+
+}  // namespace kit

@@ -13,6 +13,8 @@
 #include "kit/graphics/font.h"
 #include "kit/support/support_defs.h"
 
+namespace kit {
+
 // A rendered glyph: coverage rows (0 none, 255 full) of width x height bytes. Column i lands
 // on the pen's column + left + i, row j on the baseline row + 1 - top + j: a glyph whose top
 // equals its height ends on the baseline row.
@@ -62,3 +64,5 @@ private:
     struct Impl;
     Impl* fImpl;
 };
+
+}  // namespace kit

@@ -66,6 +66,8 @@ enum color_space : uint32 {
     B_RGBA32_BIG = 0x3008,  // four bytes a pixel, memory order alpha, red, green, blue
 };
 
+namespace kit {
+
 // Bytes a pixel of `space` takes; 0 for B_GRAY1 and unknown spaces.
 constexpr int32 bytes_per_pixel(color_space space) {
     switch (space) {
@@ -86,6 +88,8 @@ constexpr int32 bytes_per_pixel(color_space space) {
             return 0;
     }
 }
+
+}  // namespace kit
 
 // Let the bitmap choose its row length.
 constexpr int32 B_ANY_BYTES_PER_ROW = -1;

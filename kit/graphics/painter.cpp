@@ -10,6 +10,8 @@
 #include "kit/graphics/bitmap.h"
 #include "kit/graphics/font_book.h"
 
+namespace kit {
+
 struct painter_internal::Span {
     int32 y;
     int32 x0;
@@ -768,3 +770,5 @@ float Painter::DrawString(const char* text, BPoint baseline, const BFont& font, 
     }
     return float(advance) / 64.0f;
 }
+
+}  // namespace kit

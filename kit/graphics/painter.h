@@ -63,6 +63,8 @@
 
 class BBitmap;
 
+namespace kit {
+
 namespace painter_internal {
 struct Span;  // one row's run of pixels
 }
@@ -201,3 +203,5 @@ private:
     BRegion fUserClip;
     BRegion fClip;  // fUserClip (or the whole target) in device pixels, limited to the target
 };
+
+}  // namespace kit

@@ -29,6 +29,8 @@ struct clipping_rect {
     constexpr bool operator!=(const clipping_rect& o) const { return !(*this == o); }
 };
 
+namespace kit {
+
 // Far beyond any screen, and far enough from INT32_MAX that sums of two stay defined.
 constexpr int32 kPixelLimit = 1 << 28;
 
@@ -66,3 +68,5 @@ inline clipping_rect pixel_rect(const BRect& r) {
 constexpr BRect rect_of(const clipping_rect& c) {
     return BRect(float(c.left), float(c.top), float(c.right), float(c.bottom));
 }
+
+}  // namespace kit

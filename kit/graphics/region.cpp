@@ -5,6 +5,9 @@
 
 #include <algorithm>
 
+using kit::pixel_of;
+using kit::pixel_rect;
+
 namespace {
 
 // Half-open column intervals [begin, end) of one band.

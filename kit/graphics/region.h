@@ -30,12 +30,12 @@ public:
     void MakeEmpty() { fRects.clear(); }
 
     // Bounding rectangle; invalid ((0, 0, -1, -1)) when the region is empty.
-    BRect Frame() const { return rect_of(FrameInt()); }
+    BRect Frame() const { return kit::rect_of(FrameInt()); }
     clipping_rect FrameInt() const;
 
     int32 CountRects() const { return int32(fRects.size()); }
     // Rectangle `index`; an invalid rectangle for an index out of range.
-    BRect RectAt(int32 index) const { return rect_of(RectAtInt(index)); }
+    BRect RectAt(int32 index) const { return kit::rect_of(RectAtInt(index)); }
     clipping_rect RectAtInt(int32 index) const;
     // All rectangles, in band order.
     const std::vector<clipping_rect>& Rects() const { return fRects; }
@@ -60,7 +60,7 @@ public:
 
     void OffsetBy(int32 dx, int32 dy);
     // The point is rounded by the coordinate rule.
-    void OffsetBy(const BPoint& delta) { OffsetBy(pixel_of(delta.x), pixel_of(delta.y)); }
+    void OffsetBy(const BPoint& delta) { OffsetBy(kit::pixel_of(delta.x), kit::pixel_of(delta.y)); }
 
     bool operator==(const BRegion& other) const { return fRects == other.fRects; }
     bool operator!=(const BRegion& other) const { return !(*this == other); }

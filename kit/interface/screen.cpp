@@ -13,6 +13,11 @@
 #include "kit/graphics/bitmap.h"
 #include "kit/graphics/pixel_rules.h"
 
+using kit::DeviceScale;
+using kit::pixel_of;
+using kit::pixel_rect;
+using kit::rect_of;
+
 BScreen::BScreen(screen_id id) : fValid(id == B_MAIN_SCREEN_ID) {}
 
 BRect BScreen::Frame() const {

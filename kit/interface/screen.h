@@ -50,7 +50,7 @@ public:
     // that shows or picks the screen's own pixels works in these.
 
     // The desktop's scale (device_scale.h); 1x for an invalid screen.
-    DeviceScale Scale() const;
+    kit::DeviceScale Scale() const;
     // The screen in device pixels: (0, 0, device width - 1, device height - 1).
     BRect DeviceFrame() const;
     // MonitorFrame(where) in device pixels: the device pixels of that monitor's logical frame,

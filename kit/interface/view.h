@@ -29,7 +29,9 @@
 class BBitmap;
 class BMessage;
 class BWindow;
+namespace kit {
 class Painter;
+}
 
 class BView : public BHandler {
 public:
@@ -225,7 +227,7 @@ private:
 
     // Drawing (view_drawing.cpp).
     BRegion _ClippingInWindow() const;
-    Painter* _PreparePainter();
+    kit::Painter* _PreparePainter();
     void _Drew();
     template <typename Call>
     void _Paint(Call call);

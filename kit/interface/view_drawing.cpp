@@ -4,6 +4,8 @@
 #include "kit/interface/view.h"
 #include "kit/interface/window.h"
 
+using kit::Painter;
+
 void BView::Invalidate() { Invalidate(Bounds()); }
 
 void BView::Invalidate(BRect rect) {

@@ -19,6 +19,8 @@
 
 #if __has_include("kit/interface/button.h")
 #include "kit/interface/button.h"
+
+using kit::Painter;
 #define KIT_WINDOW_KNOWS_BUTTON 1
 #endif
 

@@ -38,9 +38,12 @@
 
 class BBitmap;
 class BButton;
-class Painter;
 class BMessage;
 class BView;
+
+namespace kit {
+class Painter;
+}
 
 class BWindow : public BLooper {
 public:
@@ -247,8 +250,8 @@ private:
     float fMinWidth = 0, fMaxWidth = 32767, fMinHeight = 0, fMaxHeight = 32767;
 
     std::unique_ptr<BBitmap> fBackBuffer;  // the frame's device pixels, only while shown
-    DeviceScale fScale;                    // the display's, fixed at construction
-    std::unique_ptr<Painter> fPainter;
+    kit::DeviceScale fScale;               // the display's, fixed at construction
+    std::unique_ptr<kit::Painter> fPainter;
     BRegion fDirty;        // window coordinates, to be drawn
     BRegion fUnpresented;  // drawn but not yet handed to the display
     int32 fTransactionLevel = 0;

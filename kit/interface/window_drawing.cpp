@@ -11,6 +11,8 @@
 #include "kit/interface/window.h"
 #include "kit/support/thread.h"
 
+using kit::rect_of;
+
 namespace {
 
 // Presenting many small rectangles costs more than presenting their frame once.

@@ -19,6 +19,8 @@
 #include "kit/storage/path_text.h"
 #include "kit/storage/storage_defs.h"
 
+using kit::status_from_errno;
+
 namespace {
 
 // A temporary file is ".<name>" plus one of two endings. The usual one marks a file whose writer
@@ -62,7 +64,7 @@ status_t link_locked(int fd, const char* current, const std::string& folder, std
     const char* source = current != nullptr ? current : self.c_str();
     const int flags = current != nullptr ? 0 : AT_SYMLINK_FOLLOW;
     for (int attempt = 0; attempt < 8; ++attempt) {
-        std::string candidate = storage_path::join(folder, locked_name(stem));
+        std::string candidate = kit::storage_path::join(folder, locked_name(stem));
         if (linkat(AT_FDCWD, source, AT_FDCWD, candidate.c_str(), flags) == 0) {
             *name = std::move(candidate);
             return B_OK;
@@ -89,7 +91,7 @@ status_t make_temporary(const std::string& folder, std::string_view stem, int* f
         close(file);
     }
 
-    std::string pattern = storage_path::join(folder, std::string(stem) + kUnlockedSuffix);
+    std::string pattern = kit::storage_path::join(folder, std::string(stem) + kUnlockedSuffix);
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     file = mkostemp(buffer.data(), O_CLOEXEC);  // mode 0600
@@ -157,14 +159,14 @@ status_t BAtomicFile::SetTo(const char* path) {
     entry_ref ref;
     (void)target.GetRef(&ref);
     const std::string targetPath = ref.path();
-    const std::string folder = storage_path::parent(targetPath);
+    const std::string folder = kit::storage_path::parent(targetPath);
     if (folder.empty()) return fStatus = B_BAD_VALUE;  // the root folder is no file
     // A rename needs only the folder's permission; the file's own must still count, or a file
     // made read-only would be overwritten all the same.
     if (target.Exists() && faccessat(AT_FDCWD, targetPath.c_str(), W_OK, AT_EACCESS) != 0)
         return fStatus = status_from_errno(errno);
 
-    const std::string stem = temporary_stem(storage_path::leaf(targetPath));
+    const std::string stem = temporary_stem(kit::storage_path::leaf(targetPath));
     remove_abandoned_temporaries(folder, stem);
     int fd = -1;
     if (status_t status = make_temporary(folder, stem, &fd, &fTemporary); status != B_OK)
@@ -186,7 +188,7 @@ status_t BAtomicFile::Commit() {
     }
     fTemporary.clear();
     fFile.Unset();
-    sync_folder(storage_path::parent(fTarget));
+    sync_folder(kit::storage_path::parent(fTarget));
     fStatus = B_NO_INIT;
     return B_OK;
 }

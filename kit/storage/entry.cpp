@@ -15,6 +15,8 @@
 #include "kit/storage/path_text.h"
 #include "kit/storage/storage_defs.h"
 
+using kit::status_from_errno;
+
 namespace {
 
 // More links in a row than the kernel follows is a loop.
@@ -36,13 +38,13 @@ status_t read_link(const std::string& path, std::string* target) {
 // The path with its folder resolved the way the kernel resolves it, so that ".." inside a link's
 // text counts from the link's real folder; lexical where the folder does not exist.
 std::string canonical_folder(const std::string& path) {
-    std::string_view name = storage_path::leaf(path);
-    std::string folder = storage_path::parent(path);
+    std::string_view name = kit::storage_path::leaf(path);
+    std::string folder = kit::storage_path::parent(path);
     if (folder.empty() || name.empty() || name == "." || name == "..")
-        return storage_path::absolute_path(path);
+        return kit::storage_path::absolute_path(path);
     char* real = realpath(folder.c_str(), nullptr);
-    if (real == nullptr) return storage_path::absolute_path(path);
-    std::string out = storage_path::join(real, name);
+    if (real == nullptr) return kit::storage_path::absolute_path(path);
+    std::string out = kit::storage_path::join(real, name);
     std::free(real);
     return out;
 }
@@ -60,8 +62,8 @@ status_t traverse_links(std::string path, std::string* end) {
         if (status_t status = read_link(path, &target); status != B_OK) return status;
         if (target.empty()) return B_BAD_DATA;
         if (target.front() != '/') {
-            std::string folder = storage_path::parent(path);
-            target = storage_path::join(folder.empty() ? "." : folder, target);
+            std::string folder = kit::storage_path::parent(path);
+            target = kit::storage_path::join(folder.empty() ? "." : folder, target);
         }
         path = std::move(target);
     }
@@ -81,7 +83,7 @@ BEntry::BEntry(const entry_ref* ref, bool traverse) { (void)SetTo(ref, traverse)
 status_t BEntry::SetTo(const char* path, bool traverse) {
     Unset();
     if (path == nullptr || path[0] == '\0') return B_BAD_VALUE;
-    std::string absolute = storage_path::absolute_path(path);
+    std::string absolute = kit::storage_path::absolute_path(path);
     if (absolute.empty()) return B_NO_INIT;
     if (traverse) {
         std::string end;
@@ -139,7 +141,7 @@ status_t BEntry::GetRef(entry_ref* ref) const {
 status_t BEntry::GetParent(BEntry* parent) const {
     if (parent == nullptr) return B_BAD_VALUE;
     if (fRef.IsEmpty()) return B_NO_INIT;
-    std::string folder = storage_path::parent(fRef.path());
+    std::string folder = kit::storage_path::parent(fRef.path());
     if (folder.empty()) return B_ENTRY_NOT_FOUND;
     parent->fRef = entry_ref(folder.c_str());
     return B_OK;

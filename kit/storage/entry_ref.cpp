@@ -5,7 +5,7 @@
 #include "kit/storage/path_text.h"
 
 entry_ref::entry_ref(const char* path) {
-    if (path != nullptr) fPath = storage_path::absolute_path(path);
+    if (path != nullptr) fPath = kit::storage_path::absolute_path(path);
 }
 
 status_t entry_ref::set_name(const char* name) {
@@ -13,14 +13,14 @@ status_t entry_ref::set_name(const char* name) {
         std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
         return B_BAD_VALUE;
     std::string folder =
-        fPath.empty() ? storage_path::absolute_path(".") : storage_path::parent(fPath);
+        fPath.empty() ? kit::storage_path::absolute_path(".") : kit::storage_path::parent(fPath);
     if (folder.empty())
         return B_BAD_VALUE;  // the root has no name to replace, or the working folder is gone
-    fPath = storage_path::join(folder, name);
+    fPath = kit::storage_path::join(folder, name);
     return B_OK;
 }
 
 const char* entry_ref::name() const {
     if (fPath.empty()) return nullptr;
-    return fPath.c_str() + (fPath.size() - storage_path::leaf(fPath).size());
+    return fPath.c_str() + (fPath.size() - kit::storage_path::leaf(fPath).size());
 }

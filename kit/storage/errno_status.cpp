@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+namespace kit {
+
 status_t status_from_errno(int error) {
     switch (error) {
         case 0:
@@ -48,3 +50,5 @@ status_t status_from_errno(int error) {
             return B_ERROR;
     }
 }
+
+}  // namespace kit

@@ -3,4 +3,8 @@
 
 #include "kit/support/support_defs.h"
 
+namespace kit {
+
 status_t status_from_errno(int error);
+
+}  // namespace kit

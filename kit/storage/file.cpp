@@ -12,6 +12,8 @@
 #include "kit/storage/errno_status.h"
 #include "kit/storage/path.h"
 
+using kit::status_from_errno;
+
 namespace {
 
 // Opened without waiting: a FIFO opened for reading would otherwise block until some writer

@@ -13,6 +13,8 @@
 #include "kit/storage/path.h"
 #include "kit/storage/path_text.h"
 
+using kit::status_from_errno;
+
 namespace {
 
 // An environment variable that holds an absolute path, or null.
@@ -37,7 +39,7 @@ std::string home_folder() {
 std::string xdg_folder(const char* variable, const char* fallback) {
     if (const char* value = absolute_variable(variable)) return value;
     std::string home = home_folder();
-    return home.empty() ? home : storage_path::join(home, fallback);
+    return home.empty() ? home : kit::storage_path::join(home, fallback);
 }
 
 // mkdir -p with mode 0700 for the folders it makes.
@@ -45,7 +47,7 @@ status_t make_folders(const std::string& path) {
     struct stat info;
     if (stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode) ? B_OK : B_NOT_A_DIRECTORY;
     if (errno != ENOENT) return status_from_errno(errno);
-    std::string parent = storage_path::parent(path);
+    std::string parent = kit::storage_path::parent(path);
     if (!parent.empty()) {
         if (status_t status = make_folders(parent); status != B_OK) return status;
     }

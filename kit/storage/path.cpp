@@ -23,13 +23,13 @@ status_t BPath::SetTo(const char* path, const char* leaf, bool normalize) {
     std::string text = path;
     if (leaf != nullptr && leaf[0] != '\0') {
         while (text.size() > 1 && text.back() == '/') text.pop_back();
-        text = storage_path::join(text, leaf);
+        text = kit::storage_path::join(text, leaf);
     }
     if (text.front() != '/') {
-        text = storage_path::absolute_path(text);
+        text = kit::storage_path::absolute_path(text);
         if (text.empty()) return B_NO_INIT;
     } else if (normalize) {
-        text = storage_path::normalize(text);
+        text = kit::storage_path::normalize(text);
     } else {
         while (text.size() > 1 && text.back() == '/') text.pop_back();
     }
@@ -60,13 +60,13 @@ status_t BPath::Append(const char* path, bool normalize) {
 
 const char* BPath::Leaf() const {
     if (fPath.empty()) return nullptr;
-    return fPath.c_str() + (fPath.size() - storage_path::leaf(fPath).size());
+    return fPath.c_str() + (fPath.size() - kit::storage_path::leaf(fPath).size());
 }
 
 status_t BPath::GetParent(BPath* parent) const {
     if (parent == nullptr) return B_BAD_VALUE;
     if (fPath.empty()) return B_NO_INIT;
-    std::string folder = storage_path::parent(storage_path::normalize(fPath));
+    std::string folder = kit::storage_path::parent(kit::storage_path::normalize(fPath));
     if (folder.empty()) return B_ENTRY_NOT_FOUND;
     parent->fPath = std::move(folder);
     return B_OK;

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <vector>
 
-namespace storage_path {
+namespace kit::storage_path {
 
 namespace {
 
@@ -78,4 +78,4 @@ std::string join(std::string_view folder, std::string_view name) {
     return out;
 }
 
-}  // namespace storage_path
+}  // namespace kit::storage_path

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace storage_path {
+namespace kit::storage_path {
 
 // Resolves "." and ".." and removes duplicate and trailing slashes without looking at the file
 // system, so a ".." after a symbolic link goes to the link's folder, not the target's. ".." at the
@@ -27,4 +27,4 @@ std::string parent(std::string_view path);
 // `folder` + "/" + `name`, with no second slash when `folder` already ends in one.
 std::string join(std::string_view folder, std::string_view name);
 
-}  // namespace storage_path
+}  // namespace kit::storage_path

@@ -16,6 +16,8 @@
 
 #include "kit/graphics/bitmap.h"
 
+namespace kit {
+
 namespace {
 
 // Files larger than this are not read: no valid picture within the side limit needs it.
@@ -222,3 +224,5 @@ status_t PngCodec::EncodeFile(const BBitmap& bitmap, const char* path) {
     if (status != B_OK) ::unlink(temporary.c_str());
     return status;
 }
+
+}  // namespace kit

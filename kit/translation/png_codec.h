@@ -15,6 +15,8 @@
 
 class BBitmap;
 
+namespace kit {
+
 class PngCodec {
 public:
     static constexpr uint32 kMaxPngSide = 16384;
@@ -30,3 +32,5 @@ public:
     [[nodiscard]] static status_t EncodeFile(const BBitmap& bitmap, const char* path);
     [[nodiscard]] static status_t EncodeMemory(const BBitmap& bitmap, std::vector<uint8>* out);
 };
+
+}  // namespace kit

@@ -4,6 +4,8 @@
 #include "kit/graphics/bitmap.h"
 #include "kit/translation/png_codec.h"
 
+using kit::PngCodec;
+
 BBitmap* BTranslationUtils::GetBitmapFile(const char* path, void* /*roster*/) {
     return PngCodec::DecodeFile(path).release();
 }

@@ -36,7 +36,8 @@ inline void write_logo(const std::filesystem::path& folder, int32 width, int32 h
             pixel[2] = color.red;
             pixel[3] = color.alpha;
         }
-    ASSERT_EQ(PngCodec::EncodeFile(picture, (folder / "icons" / "spyglint8.png").c_str()), B_OK);
+    ASSERT_EQ(kit::PngCodec::EncodeFile(picture, (folder / "icons" / "spyglint8.png").c_str()),
+              B_OK);
 }
 
 using testing_support::read_locked;

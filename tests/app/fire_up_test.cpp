@@ -20,6 +20,8 @@
 #include "tests/app/program_fixture.h"
 #include "tray/tray_view.h"
 
+using kit::_set_application_argv;
+
 namespace {
 
 using testing_support::wait_for;

@@ -26,6 +26,8 @@
 #include "tests/support/desktop_exec_parser.h"
 #include "tests/support/scoped_env.h"
 
+using kit::PngCodec;
+
 namespace {
 
 namespace fs = std::filesystem;

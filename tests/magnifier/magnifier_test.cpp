@@ -14,6 +14,8 @@
 #include "magnifier/magnifier.h"
 #include "tests/support/tool_test.h"
 
+using kit::pixel_of;
+
 namespace {
 
 using testing_support::coordinate_color;

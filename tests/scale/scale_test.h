@@ -10,7 +10,7 @@ constexpr int32 kScale = 2;
 
 inline kit::HeadlessDisplay& install_scaled_display() {
     kit::HeadlessOptions options;
-    options.scale = DeviceScale{kScale, float(kScale)};
+    options.scale = kit::DeviceScale{kScale, float(kScale)};
     return kit::Display::InstallHeadless(options);
 }
 

@@ -14,6 +14,9 @@
 #include "tests/scale/scale_test.h"
 #include "tests/support/tool_test.h"
 
+using kit::pixel_of;
+using kit::pixel_rect;
+
 namespace {
 
 using scale_testing::kScale;

@@ -10,6 +10,9 @@
 #include "kit/app/looper_port.h"
 #include "kit/interface/window.h"
 
+using kit::HandlerTable;
+using kit::LooperPort;
+
 namespace testing_support {
 
 kit::HeadlessDisplay& headless_display() { return kit::Display::InstallHeadless(); }

@@ -18,7 +18,7 @@ inline void save_picture(const BBitmap& picture, const char* name) {
     const char* build = std::getenv("SPYGLINT_BINARY_DIR");
     const std::filesystem::path folder = std::filesystem::path(build ? build : ".") / "screenshots";
     std::filesystem::create_directories(folder);
-    EXPECT_EQ(PngCodec::EncodeFile(picture, (folder / name).c_str()), B_OK);
+    EXPECT_EQ(kit::PngCodec::EncodeFile(picture, (folder / name).c_str()), B_OK);
 }
 
 }  // namespace testing_support

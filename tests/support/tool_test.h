@@ -132,7 +132,7 @@ protected:
 // A B_RGB32 picture of `width` by `height` pixels, each the colour colorAt(x, y) gives.
 template <typename ColorAt>
 std::unique_ptr<BBitmap> make_picture(int32 width, int32 height, ColorAt colorAt) {
-    auto picture = std::make_unique<BBitmap>(rect_of({0, 0, width - 1, height - 1}), B_RGB32);
+    auto picture = std::make_unique<BBitmap>(kit::rect_of({0, 0, width - 1, height - 1}), B_RGB32);
     for (int32 y = 0; y < height; y++) {
         auto* row = reinterpret_cast<uint32*>(static_cast<uint8*>(picture->Bits()) +
                                               size_t(y) * picture->BytesPerRow());
@@ -164,7 +164,7 @@ inline rgb_color picture_color(int32 x, int32 y) {
 // The whole screen painted by colorAt.
 template <typename ColorAt>
 std::unique_ptr<BBitmap> make_desktop(kit::HeadlessDisplay& display, ColorAt colorAt) {
-    clipping_rect screen = pixel_rect(display.ScreenFrame());
+    clipping_rect screen = kit::pixel_rect(display.ScreenFrame());
     return make_picture(screen.Width(), screen.Height(), colorAt);
 }
 
@@ -172,8 +172,8 @@ std::unique_ptr<BBitmap> make_desktop(kit::HeadlessDisplay& display, ColorAt col
 inline std::unique_ptr<BBitmap> screen_area(kit::HeadlessDisplay& display, clipping_rect area) {
     std::unique_ptr<BBitmap> shot = display.Screenshot();
     if (!shot) return nullptr;
-    auto crop =
-        std::make_unique<BBitmap>(rect_of({0, 0, area.Width() - 1, area.Height() - 1}), B_RGB32);
+    auto crop = std::make_unique<BBitmap>(kit::rect_of({0, 0, area.Width() - 1, area.Height() - 1}),
+                                          B_RGB32);
     for (int32 y = 0; y < area.Height(); y++) {
         const uint8* from = static_cast<const uint8*>(shot->Bits()) +
                             size_t(area.top + y) * shot->BytesPerRow() + size_t(area.left) * 4;

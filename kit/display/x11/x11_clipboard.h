@@ -23,7 +23,10 @@
 #include "kit/support/support_defs.h"
 
 class BMessage;
+
+namespace kit {
 class ClipboardBackend;
+}
 
 namespace kit::x11 {
 

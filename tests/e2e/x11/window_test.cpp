@@ -9,6 +9,8 @@
 
 #include "tests/e2e/x11/x11_e2e.h"
 
+using kit::PngCodec;
+
 namespace e2e {
 namespace {
 

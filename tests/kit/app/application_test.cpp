@@ -14,6 +14,8 @@
 #include "kit/app/roster.h"
 #include "tests/kit/app/looper_fixtures.h"
 
+using kit::_set_application_argv;
+
 using namespace looper_testing;
 
 namespace {

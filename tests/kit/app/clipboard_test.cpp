@@ -5,6 +5,9 @@
 #include "kit/app/clipboard_backend.h"
 #include "kit/app/message.h"
 
+using kit::ClipboardBackend;
+using kit::set_clipboard_backend;
+
 namespace {
 
 TEST(ClipboardTest, CommittedDataIsWhatTheNextLockSees) {

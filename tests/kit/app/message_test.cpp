@@ -12,6 +12,8 @@
 #include "kit/storage/path.h"
 #include "kit/support/data_io.h"
 
+using kit::message_delivery;
+
 namespace {
 
 using Bytes = std::vector<uint8>;

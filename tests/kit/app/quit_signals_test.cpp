@@ -9,6 +9,8 @@
 #include "kit/app/app_defs.h"
 #include "kit/app/application.h"
 
+using kit::_set_application_argv;
+
 namespace {
 
 constexpr char kSignature[] = "application/x-vnd.test-quit-signals";

@@ -19,6 +19,9 @@
 #include "tests/support/headless.h"
 #include "tests/support/locked.h"
 
+using kit::ClipboardBackend;
+using kit::PngCodec;
+
 using testing_support::HeadlessTest;
 using testing_support::read_locked;
 using testing_support::wait_for;

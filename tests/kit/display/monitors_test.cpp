@@ -10,6 +10,8 @@
 #include "kit/interface/screen.h"
 #include "tests/support/headless.h"
 
+using kit::DeviceScale;
+
 namespace {
 
 using testing_support::HeadlessTest;

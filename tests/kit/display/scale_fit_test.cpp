@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using kit::DeviceScale;
+
 namespace {
 
 using kit::choose_scale;

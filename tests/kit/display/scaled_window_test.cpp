@@ -12,6 +12,8 @@
 #include "kit/display/display_events.h"
 #include "kit/graphics/bitmap.h"
 
+using kit::DeviceScale;
+
 namespace {
 
 using kit::NativeWindow;

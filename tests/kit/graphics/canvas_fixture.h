@@ -54,13 +54,13 @@ public:
         return out;
     }
 
-    Painter& P() { return fPainter; }
+    kit::Painter& P() { return fPainter; }
     BBitmap& Bitmap() { return fBitmap; }
 
 private:
     BBitmap fBitmap;
     rgb_color fBackground;
-    Painter fPainter;
+    kit::Painter fPainter;
 };
 
 // Joins picture rows written one a line in a test.

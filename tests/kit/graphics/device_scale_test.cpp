@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+using kit::DeviceScale;
+using kit::kPixelLimit;
+using kit::ScaleSetting;
+
 namespace {
 
 TEST(DeviceScale, FromTheDesktopsSettings) {

@@ -11,6 +11,9 @@
 #include "kit/graphics/font.h"
 #include "kit/graphics/region.h"
 
+using kit::DeviceScale;
+using kit::Painter;
+
 namespace {
 
 constexpr rgb_color kPaper = {250, 240, 230, 255};

@@ -8,6 +8,8 @@
 #include "canvas_fixture.h"
 #include "kit/graphics/bitmap.h"
 
+using kit::Painter;
+
 namespace {
 
 constexpr rgb_color kWhite = {255, 255, 255, 255};

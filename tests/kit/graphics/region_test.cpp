@@ -4,6 +4,8 @@
 
 #include <random>
 
+using kit::rect_of;
+
 namespace {
 
 // A plain grid of pixels, -4 to kSide + 3 each way, as the reference for what a region must

@@ -14,6 +14,8 @@
 #include "kit/graphics/bitmap.h"
 #include "kit/translation/translation_utils.h"
 
+using kit::PngCodec;
+
 inline std::ostream& operator<<(std::ostream& out, const rgb_color& c) {
     return out << "(" << int(c.red) << ", " << int(c.green) << ", " << int(c.blue) << ", "
                << int(c.alpha) << ")";

@@ -29,6 +29,8 @@
 #include "tests/support/scoped_env.h"
 #include "tray/tray_view.h"
 
+using kit::TrayItemWindow;
+
 using testing_support::wait_for;
 using testing_support::wait_until_shown;
 using Kinds = TrayItemWindow::TrayKinds;
