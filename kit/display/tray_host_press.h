@@ -41,9 +41,9 @@ struct HeldTrayHostPress {
 };
 
 enum class HeldPressOutcome {
-    kWait,        // not yet known: look again at the decision's due time
-    kTheHosts,    // the host took the press: no tool loses its focus to it
-    kElsewhere,   // a click elsewhere: delivered now as the press it was
+    kWait,       // not yet known: look again at the decision's due time
+    kTheHosts,   // the host took the press: no tool loses its focus to it
+    kElsewhere,  // a click elsewhere: delivered now as the press it was
 };
 
 struct HeldPressDecision {

@@ -461,15 +461,17 @@ void X11Display::PointerWishChanged() {
     _WakeEventThread();
 }
 
-void X11Display::_WakeEventThread() {
+void X11Display::_WakeEventThread() { _SendToHelper(Atom::_KIT_WAKE); }
+
+void X11Display::_SendToHelper(Atom type) {
     if (fConnection->HasFailed()) return;
-    xcb_client_message_event_t wake{};
-    wake.response_type = XCB_CLIENT_MESSAGE;
-    wake.format = 32;
-    wake.window = fHelper;
-    wake.type = (*fConnection)[Atom::_KIT_WAKE];
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = fHelper;
+    message.type = (*fConnection)[type];
     xcb_send_event(fConnection->Raw(), 0, fHelper, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&wake));
+                   reinterpret_cast<const char*>(&message));
     fConnection->Flush();
 }
 

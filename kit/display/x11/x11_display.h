@@ -170,6 +170,9 @@ private:
     std::atomic<bool> fPointerReset{false};
     std::atomic<bool> fMoveUnflushed{false};
     void _WakeEventThread();
+    // A client message of type `type` to the helper window, which the event thread gets behind
+    // every event the server queued for the program before.
+    void _SendToHelper(Atom type);
     bool fPointerMoved = false;  // event thread only: raw motion seen in this batch
     // The bare desktop (the pointer over the root window itself) needs no checking (see
     // _PointerWatched). Event thread only.

@@ -11,17 +11,9 @@ void X11Display::SetTrayHostProcesses(const void* owner, std::vector<int32> pids
 
 void X11Display::TrayHostAnswered() {
     fTrayHostPresses.NoteAnswer();
-    if (fConnection->HasFailed()) return;
     // Behind every raw event of the server's so far: the event thread weighs the call after the
     // presses that came before it.
-    xcb_client_message_event_t answer{};
-    answer.response_type = XCB_CLIENT_MESSAGE;
-    answer.format = 32;
-    answer.window = fHelper;
-    answer.type = (*fConnection)[Atom::_KIT_TRAY_ANSWER];
-    xcb_send_event(fConnection->Raw(), 0, fHelper, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&answer));
-    fConnection->Flush();
+    _SendToHelper(Atom::_KIT_TRAY_ANSWER);
 }
 
 bool X11Display::_HoldsPress(int x, int y, xcb_timestamp_t time) {

@@ -23,7 +23,8 @@ bool X11TrayHostPresses::HostWindowUnderPointer(X11Connection& x) {
     std::vector<int32> pids;
     {
         std::lock_guard<std::mutex> lock(fLock);
-        for (const auto& [owner, list] : fProcesses) pids.insert(pids.end(), list.begin(), list.end());
+        for (const auto& [owner, list] : fProcesses)
+            pids.insert(pids.end(), list.begin(), list.end());
     }
     if (pids.empty()) return false;
     xcb_connection_t* c = x.Raw();

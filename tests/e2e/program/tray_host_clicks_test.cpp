@@ -82,10 +82,9 @@ protected:
     testing::AssertionResult AddItem() {
         const std::set<std::string> before = ItemNames();
         const uint32_t pidBefore = DockedPid();
-        CommandResult added =
-            RunSpyglint(*session_, {"--deskbar"},
-                        GetParam().xembed ? std::vector<std::string>{kForceXEmbed}
-                                          : std::vector<std::string>{});
+        CommandResult added = RunSpyglint(*session_, {"--deskbar"},
+                                          GetParam().xembed ? std::vector<std::string>{kForceXEmbed}
+                                                            : std::vector<std::string>{});
         if (added.status != 0) return testing::AssertionFailure() << added.out << added.err;
         const bool started = WaitFor([&] {
             if (GetParam().xembed) return DockedPid() != 0 && DockedPid() != pidBefore;
@@ -95,9 +94,8 @@ protected:
         });
         if (!started) return testing::AssertionFailure() << "the new item did not start";
         if (!WaitFor([&] { return IconPlace().has_value(); }))
-            return testing::AssertionFailure()
-                   << "no icon in the panel; the panel's log: "
-                   << session_->Log(TrayPanelName(GetParam().panel));
+            return testing::AssertionFailure() << "no icon in the panel; the panel's log: "
+                                               << session_->Log(TrayPanelName(GetParam().panel));
         return testing::AssertionSuccess();
     }
 
@@ -130,8 +128,7 @@ protected:
     bool MenuShown() {
         XProbe& probe = session_->probe();
         for (uint32_t window : probe.Descendants()) {
-            if (probe.Parent(window) != probe.Root() || !probe.IsOverrideRedirect(window))
-                continue;
+            if (probe.Parent(window) != probe.Root() || !probe.IsOverrideRedirect(window)) continue;
             const std::string name = probe.PropertyBytes(window, "_NET_WM_NAME");
             if (name == kMagnifier.title || name == kEyedropper.title) continue;
             auto place = probe.Geometry(window);
@@ -167,8 +164,7 @@ protected:
             int x = 0, y = 0;
             if (std::sscanf(where.out.c_str(), "x:%d y:%d", &x, &y) != 2) return false;
             const bool besideX = at.x == x + tool.offset || at.x + at.width - 1 == x - tool.offset;
-            const bool besideY =
-                at.y == y + tool.offset || at.y + at.height - 1 == y - tool.offset;
+            const bool besideY = at.y == y + tool.offset || at.y + at.height - 1 == y - tool.offset;
             return besideX && besideY;
         });
     }
@@ -268,13 +264,12 @@ TEST_P(ProgramTrayHostClicks, AClickOnThePanelBesideTheIconPicksThePanelsColour)
         << Clipboard(*session_) << " for " << panelColour;
 }
 
-INSTANTIATE_TEST_SUITE_P(, ProgramTrayHostClicks,
-                         testing::Values(Host{"Xfce4PanelXEmbed", TrayPanel::kXfce4Panel, true},
-                                         Host{"Xfce4PanelStatusNotifierItem",
-                                              TrayPanel::kXfce4Panel, false},
-                                         Host{"LxqtPanelStatusNotifierItem", TrayPanel::kLxqtPanel,
-                                              false}),
-                         [](const testing::TestParamInfo<Host>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    , ProgramTrayHostClicks,
+    testing::Values(Host{"Xfce4PanelXEmbed", TrayPanel::kXfce4Panel, true},
+                    Host{"Xfce4PanelStatusNotifierItem", TrayPanel::kXfce4Panel, false},
+                    Host{"LxqtPanelStatusNotifierItem", TrayPanel::kLxqtPanel, false}),
+    [](const testing::TestParamInfo<Host>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace e2e
