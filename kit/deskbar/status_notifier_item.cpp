@@ -402,6 +402,8 @@ void StatusNotifierItem::_AskPeerProcess(const std::string& uniqueName) {
         (void)sd_bus_message_read(reply, "u", &pid);
     sd_bus_message_unref(reply);
     sd_bus_error_free(&error);
+    // The item's own process is never its host: its windows' presses are its own business.
+    if (pid == uint32_t(::getpid())) pid = 0;
     bool changed = false;
     for (auto& [name, known] : fPeers)
         if (name == uniqueName && pid != 0 && known != int32(pid)) {
