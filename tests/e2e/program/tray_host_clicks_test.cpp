@@ -57,8 +57,8 @@ protected:
         ASSERT_FALSE(Palette().empty()) << "the icon's pictures (SPYGLINT_SOURCE_DIR/icons)";
         std::string why = XSession::Unavailable();
         if (!why.empty()) GTEST_SKIP() << why;
-        // Without Composite: xfce4-panel's composited XEmbed slot may stay blank (see
-        // tray_hosts_test.cpp); the panels draw StatusNotifierItems alike either way.
+        // Without Composite, as tray_hosts_test.cpp runs its first XEmbed case; the panels
+        // draw StatusNotifierItems alike either way.
         session_ = XSession::Start({.tray_panel = GetParam().panel, .composite = false}, &why);
         ASSERT_TRUE(session_) << why;
     }
