@@ -169,6 +169,8 @@ void DBusMenu::SetAboutToShow(std::function<void()> onAboutToShow) {
     fOnAboutToShow = std::move(onAboutToShow);
 }
 
+void DBusMenu::SetOnRequest(std::function<void()> onRequest) { fOnRequest = std::move(onRequest); }
+
 DBusMenuProperties DBusMenu::_PropertiesOf(int32 id) const {
     if (id == kRootId) return dbus_menu_root_properties();
     return dbus_menu_item_properties(fItems[size_t(id) - 1]);
@@ -290,6 +292,7 @@ bool DBusMenu::_RefreshBeforeShow() {
 
 int DBusMenu::_Event(sd_bus_message* call, void* userdata, sd_bus_error* error) {
     auto* menu = static_cast<DBusMenu*>(userdata);
+    menu->_NoteRequest();
     int32 id = 0;
     const char* type = nullptr;
     RETURN_IF_FAILED(sd_bus_message_read(call, "is", &id, &type));
@@ -300,6 +303,7 @@ int DBusMenu::_Event(sd_bus_message* call, void* userdata, sd_bus_error* error) 
 
 int DBusMenu::_EventGroup(sd_bus_message* call, void* userdata, sd_bus_error* error) {
     auto* menu = static_cast<DBusMenu*>(userdata);
+    menu->_NoteRequest();
     // Read every event before handling any, so that a handler that changes the items acts on a
     // whole, well-formed call.
     std::vector<std::pair<int32, std::string>> events;
@@ -335,6 +339,7 @@ int DBusMenu::_EventGroup(sd_bus_message* call, void* userdata, sd_bus_error* er
 
 int DBusMenu::_AboutToShow(sd_bus_message* call, void* userdata, sd_bus_error* error) {
     auto* menu = static_cast<DBusMenu*>(userdata);
+    menu->_NoteRequest();
     int32 id = 0;
     RETURN_IF_FAILED(sd_bus_message_read(call, "i", &id));
     if (!menu->_HasId(id)) return no_such_item(error, id);
@@ -344,6 +349,7 @@ int DBusMenu::_AboutToShow(sd_bus_message* call, void* userdata, sd_bus_error* e
 
 int DBusMenu::_AboutToShowGroup(sd_bus_message* call, void* userdata, sd_bus_error* error) {
     auto* menu = static_cast<DBusMenu*>(userdata);
+    menu->_NoteRequest();
     std::vector<int32> ids;
     RETURN_IF_FAILED(read_ids(call, &ids));
     std::vector<int32> known, unknown;

@@ -49,6 +49,12 @@ public:
     // told whether the layout changed meanwhile. May be empty.
     void SetAboutToShow(std::function<void()> onAboutToShow);
 
+    // Called at every request a host makes as it shows the menu or the user works it
+    // (AboutToShow, AboutToShowGroup, Event, EventGroup), before it is handled, whatever it
+    // names; not at the reads of the layout and properties, which a host also makes whenever the
+    // items change. May be empty.
+    void SetOnRequest(std::function<void()> onRequest);
+
     const std::vector<DBusMenuItem>& Items() const { return fItems; }
     uint32 Revision() const { return fRevision; }
     const std::string& ObjectPath() const { return fObjectPath; }
@@ -75,11 +81,15 @@ private:
     bool _HandleEvent(int32 id, const std::string& type);
     // Lets the owner refresh the items; true when the layout changed meanwhile.
     bool _RefreshBeforeShow();
+    void _NoteRequest() const {
+        if (fOnRequest) fOnRequest();
+    }
 
     sd_bus* fBus;
     std::string fObjectPath;
     std::function<void(int index)> fOnClicked;
     std::function<void()> fOnAboutToShow;
+    std::function<void()> fOnRequest;
     std::vector<DBusMenuItem> fItems;
     uint32 fRevision = 1;
     sd_bus_slot* fSlot = nullptr;  // owned: the vtable's registration

@@ -56,6 +56,7 @@ FORWARD(-ENOSYS, int, sd_bus_add_object_vtable,
 FORWARD(void(), void, sd_bus_error_free, (sd_bus_error * e), (e))
 FORWARD(nullptr, sd_bus*, sd_bus_flush_close_unref, (sd_bus * bus), (bus))
 FORWARD(-ENOSYS, int, sd_bus_get_events, (sd_bus * bus), (bus))
+FORWARD(nullptr, sd_bus_message*, sd_bus_get_current_message, (sd_bus * bus), (bus))
 FORWARD(-ENOSYS, int, sd_bus_get_fd, (sd_bus * bus), (bus))
 FORWARD(-ENOSYS, int, sd_bus_get_property_trivial,
         (sd_bus * bus, const char* destination, const char* path, const char* interface,

@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +52,8 @@ struct StatusNotifierItem::Callbacks {
     static int GetProperty(sd_bus*, const char*, const char*, const char* property,
                            sd_bus_message* reply, void* data, sd_bus_error*) {
         auto* self = static_cast<StatusNotifierItem*>(data);
+        if (sd_bus_message* call = sd_bus_get_current_message(self->fBus))
+            self->_NotePeer(sd_bus_message_get_sender(call));
         const std::string name = property;
         if (name == "Category") return sd_bus_message_append(reply, "s", "ApplicationStatus");
         if (name == "Id" || name == "Title")
@@ -78,6 +81,7 @@ struct StatusNotifierItem::Callbacks {
 
     static int Method(sd_bus_message* message, void* data, sd_bus_error*) {
         auto* self = static_cast<StatusNotifierItem*>(data);
+        self->_NotePeer(sd_bus_message_get_sender(message));
         const std::string member = sd_bus_message_get_member(message);
         int32_t x = 0, y = 0;
         if (member != "Scroll") {
@@ -339,6 +343,7 @@ void StatusNotifierItem::_SetWatcher(const std::string& owner) {
         _SetHostRegistered(false);
         return;
     }
+    _NotePeer(owner.c_str());
     // A watcher (re)started: it knows nothing of the item until told again.
     if (fWantsRegistered) _RegisterWithWatcher();
     _AskHostRegistered();
@@ -365,6 +370,7 @@ void StatusNotifierItem::_RegisterWithWatcher() {
 
 void StatusNotifierItem::_Register() {
     fWantsRegistered = true;
+    _NotePeer(fWatcherOwner.c_str());
     if (!fOwnsName) fOwnsName = sd_bus_request_name(fBus, fBusName.c_str(), 0) >= 0;
     _RegisterWithWatcher();
 }
@@ -374,6 +380,42 @@ void StatusNotifierItem::_Withdraw() {
     if (fOwnsName) (void)sd_bus_release_name(fBus, fBusName.c_str());
     fOwnsName = false;
     fRegisteredWith.clear();
+}
+
+void StatusNotifierItem::_NotePeer(const char* uniqueName) {
+    // Unique names only ("':1.42"): a well-known one may pass to another connection.
+    if (!uniqueName || uniqueName[0] != ':') return;
+    for (const auto& [name, pid] : fPeers)
+        if (name == uniqueName) return;
+    if (fPeers.size() == kMostPeers) fPeers.erase(fPeers.begin());
+    fPeers.emplace_back(uniqueName, 0);
+    RunOnBus([this, name = std::string(uniqueName)] { _AskPeerProcess(name); });
+}
+
+void StatusNotifierItem::_AskPeerProcess(const std::string& uniqueName) {
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_message* reply = nullptr;
+    uint32_t pid = 0;
+    if (sd_bus_call_method(fBus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                           "org.freedesktop.DBus", "GetConnectionUnixProcessID", &error, &reply,
+                           "s", uniqueName.c_str()) >= 0)
+        (void)sd_bus_message_read(reply, "u", &pid);
+    sd_bus_message_unref(reply);
+    sd_bus_error_free(&error);
+    // The item's own process is never its host: its windows' presses are its own business.
+    if (pid == uint32_t(::getpid())) pid = 0;
+    bool changed = false;
+    for (auto& [name, known] : fPeers)
+        if (name == uniqueName && pid != 0 && known != int32(pid)) {
+            known = int32(pid);
+            changed = true;
+        }
+    if (!changed || !fListener.hostProcesses) return;
+    std::vector<int32> pids;
+    for (const auto& [name, known] : fPeers)
+        if (known != 0 && std::find(pids.begin(), pids.end(), known) == pids.end())
+            pids.push_back(known);
+    fListener.hostProcesses(std::move(pids));
 }
 
 }  // namespace kit

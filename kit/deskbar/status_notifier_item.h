@@ -13,6 +13,11 @@
 // The item follows the watcher: it knows whether one runs with a registered host
 // (HostAvailable), and a registered item registers again with every watcher that starts.
 //
+// It knows its hosts' processes too: the watcher's, and those of the connections that read its
+// properties or call it (a host reads the item's properties as soon as it learns of it), asked
+// of the bus once a connection, the last kMostPeers connections kept. A display holds a press
+// on their windows until it knows whether they answer it (kit/display/tray_host_press.h).
+//
 // Threads: sd-bus is not thread-safe, so the bus belongs to one thread of the item's own, which
 // runs every callback and every call on it. The other methods may be called from any thread:
 // they pass their work to that thread. The listener's functions run on it, so they must not
@@ -53,7 +58,12 @@ public:
         std::function<void(int32 x, int32 y)> activate;           // the primary click
         std::function<void(int32 x, int32 y)> secondaryActivate;  // the middle click
         std::function<void(int32 x, int32 y)> contextMenu;        // the secondary click
+        // The process ids of the hosts as now known; told on every change.
+        std::function<void(std::vector<int32> pids)> hostProcesses;
     };
+
+    // How many of the connections that called the item are remembered with their processes.
+    static constexpr size_t kMostPeers = 8;
 
     // What exports the item's menu (com.canonical.dbusmenu) at kMenuPath, for hosts that draw
     // menus themselves: made with the bus before the bus's thread starts, then used and
@@ -98,6 +108,10 @@ private:
     void _RegisterWithWatcher();
     void _Register();
     void _Withdraw();
+    // A connection that called the item (or the watcher): its process is asked of the bus once
+    // the call at hand is done (no call of the item's own is made inside a callback).
+    void _NotePeer(const char* uniqueName);
+    void _AskPeerProcess(const std::string& uniqueName);
 
     sd_bus* fBus;
     const std::string fName;
@@ -113,6 +127,7 @@ private:
     bool fOwnsName = false;
     std::string fRegisteredWith;  // the watcher (unique name) told of the item last
     std::vector<TrayIconImage> fIcons;
+    std::vector<std::pair<std::string, int32>> fPeers;  // oldest first; pid 0 until known
 
     std::atomic<bool> fHostAvailable{false};
 

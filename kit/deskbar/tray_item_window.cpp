@@ -38,6 +38,8 @@ constexpr uint32 kMsgBusClick = 'ktbc';
 constexpr uint32 kMsgBusMenuChosen = 'ktbm';
 // From the bus's thread: a host is about to show the exported menu.
 constexpr uint32 kMsgBusMenuShowing = 'ktbs';
+// From the bus's thread: the hosts' process ids, "pid" (int32, any number of them).
+constexpr uint32 kMsgBusHostProcesses = 'ktbp';
 // The square sizes of the item's picture that hosts ask for, beside its own size.
 constexpr int32 kIconSizes[] = {16, 22, 24, 32, 48};
 
@@ -104,6 +106,7 @@ TrayItemWindow::TrayItemWindow(BView* item, bool persistent, std::function<void(
 }
 
 TrayItemWindow::~TrayItemWindow() {
+    if (!fToldHostProcesses.empty()) kit::Display::Get().SetTrayHostProcesses(this, {});
     if (fWhenGone) fWhenGone();
 }
 
@@ -137,6 +140,8 @@ void TrayItemWindow::_OpenSessionBus() {
     };
     auto click = [self](uint32 buttons) {
         return [self, buttons](int32 x, int32 y) {
+            // A press on the host's panel that the display holds is the host's.
+            kit::Display::Get().TrayHostAnswered();
             BMessage message(kMsgBusClick);
             (void)message.AddInt32(kit::event_field::kButtons, int32(buttons));
             (void)message.AddPoint(kit::event_field::kScreenWhere, BPoint(float(x), float(y)));
@@ -146,6 +151,11 @@ void TrayItemWindow::_OpenSessionBus() {
     listener.activate = click(B_PRIMARY_MOUSE_BUTTON);
     listener.contextMenu = click(B_SECONDARY_MOUSE_BUTTON);
     listener.secondaryActivate = click(B_TERTIARY_MOUSE_BUTTON);
+    listener.hostProcesses = [self](std::vector<int32> pids) {
+        BMessage message(kMsgBusHostProcesses);
+        for (int32 pid : pids) (void)message.AddInt32("pid", pid);
+        (void)self.SendMessage(&message);
+    };
     // Without a bus (or where it cannot be reached) the item is what it always was: XEmbed.
     std::string whyNot;
     fNotifier = kit::StatusNotifierItem::Open(
@@ -172,6 +182,9 @@ kit::StatusNotifierItem::MenuExport TrayItemWindow::_OwnMenuExport() {
         *exporter = menu.get();
         // The window exports every change on its own; this asks it to look once more.
         menu->SetAboutToShow([self] { (void)self.SendMessage(kMsgBusMenuShowing); });
+        // A host shows the menu, or the user works it: a press on the host's panel that the
+        // display holds is the host's, not a click elsewhere.
+        menu->SetOnRequest([] { kit::Display::Get().TrayHostAnswered(); });
         menu->SetItems(fExportedItems);
         if (menu->Publish() != B_OK) return nullptr;
         fMenuExporter = menu;
@@ -240,6 +253,13 @@ void TrayItemWindow::MessageReceived(BMessage* message) {
             _ChosenFromHost(message->GetInt32("index", -1), message->GetString("label", nullptr));
         return;
     }
+    if (message->what == kMsgBusHostProcesses) {
+        fHostProcesses.clear();
+        int32 pid;
+        for (int32 index = 0; message->FindInt32("pid", index, &pid) == B_OK; index++)
+            fHostProcesses.push_back(pid);
+        return;
+    }
     if (message->what == kMsgBusMenuShowing) {
         if (fMenuSource) _ExportMenu();
         return;
@@ -260,6 +280,17 @@ void TrayItemWindow::MessageQueueDrained() {
     if (fIn == In::kStatusNotifier && NeedsUpdate()) _PublishIcon(false);
     // What the window handled may have changed the view's menu (a tool chosen).
     if (fIn == In::kStatusNotifier && fMenuSource) _ExportMenu();
+    _TellDisplayHosts();
+}
+
+void TrayItemWindow::_TellDisplayHosts() {
+    // Only while the item is on the bus: in an XEmbed tray a press on the icon is on the
+    // window itself, and one beside it on the panel a click elsewhere as on any other.
+    const std::vector<int32> hosts =
+        fIn == In::kStatusNotifier ? fHostProcesses : std::vector<int32>();
+    if (hosts == fToldHostProcesses) return;
+    fToldHostProcesses = hosts;
+    kit::Display::Get().SetTrayHostProcesses(this, hosts);
 }
 
 void TrayItemWindow::FrameMoved(BPoint) {

@@ -16,7 +16,10 @@
 // fills in its parent's colour transparent), again whenever the view draws something new. The
 // host's clicks come back to the view as clicks on it: Activate as a primary click,
 // ContextMenu as a secondary one at the host's place on the screen (where the view's menu then
-// opens), SecondaryActivate as a tertiary one. Where both kinds may be used, an item uses the
+// opens), SecondaryActivate as a tertiary one. While the item is on the bus the display knows
+// its hosts' processes, and hears of every call of theirs and every request of the exported
+// menu: a press on a host's panel that a floating tool would take for a click elsewhere waits
+// for that word (kit/display/tray_host_press.h). Where both kinds may be used, an item uses the
 // bus where a watcher with a registered host runs, an XEmbed tray where only that runs, never
 // both at once; a host that registers while the item is in an XEmbed tray takes it over.
 //
@@ -97,6 +100,7 @@ private:
     void _WaitForTray();
     void _InXEmbedTray();
     void _PublishIcon(bool always);
+    void _TellDisplayHosts();
     void _ClickFromHost(uint32 buttons, BPoint where);
     kit::StatusNotifierItem::MenuExport _OwnMenuExport();
     void _ExportMenu();
@@ -113,7 +117,9 @@ private:
     std::function<void()> fWhenGone;
     std::unique_ptr<BMessageRunner> fLookAgain;
     kit::StatusNotifierItem::MenuExport fMenuExport;
-    kit::TrayIconImage fIcon;  // as the bus's host last got it
+    kit::TrayIconImage fIcon;               // as the bus's host last got it
+    std::vector<int32> fHostProcesses;      // as the bus last said
+    std::vector<int32> fToldHostProcesses;  // as the display was last told
     // The view's menu as exported on the bus: the menu its items were read from last (whose
     // items a host's choice invokes), those items, and the exporter (used on the bus's thread).
     kit::TrayMenuSource* fMenuSource = nullptr;  // the item's view, when it has a menu

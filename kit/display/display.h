@@ -240,6 +240,22 @@ public:
     // window manager weighs activations by the time of the input asks its server for the time.
     virtual void NoteUserAction() {}
 
+    // Tray hosts that draw one of the program's items in a panel of their own and pass clicks
+    // on to it by calls of their own (a StatusNotifierItem host; see tray_host_press.h). `owner`
+    // (any address unique to the caller, such as the item) names the processes of its item's
+    // hosts; an empty list takes them back. While a press on a window of one of these processes
+    // would take a floating tool's focus, it is held until the item reports a call of its host's
+    // (TrayHostAnswered) or HeldTrayHostPress's bound passes. A display that cannot tell whose a
+    // window is (the headless one: its trays are its own) ignores them.
+    virtual void SetTrayHostProcesses(const void* owner, std::vector<int32> pids) {
+        (void)owner;
+        (void)pids;
+    }
+    // An item's host called it (Activate, ContextMenu, a request of its exported menu): a press
+    // held now is the host's. To be called after the call arrived, from any thread; the display
+    // weighs it after every press the user made before the host called.
+    virtual void TrayHostAnswered() {}
+
     // The system clipboard's store, installed into BClipboard when the display opens.
     virtual std::unique_ptr<ClipboardBackend> CreateClipboardBackend() = 0;
 };

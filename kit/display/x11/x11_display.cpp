@@ -461,15 +461,17 @@ void X11Display::PointerWishChanged() {
     _WakeEventThread();
 }
 
-void X11Display::_WakeEventThread() {
+void X11Display::_WakeEventThread() { _SendToHelper(Atom::_KIT_WAKE); }
+
+void X11Display::_SendToHelper(Atom type) {
     if (fConnection->HasFailed()) return;
-    xcb_client_message_event_t wake{};
-    wake.response_type = XCB_CLIENT_MESSAGE;
-    wake.format = 32;
-    wake.window = fHelper;
-    wake.type = (*fConnection)[Atom::_KIT_WAKE];
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = fHelper;
+    message.type = (*fConnection)[type];
     xcb_send_event(fConnection->Raw(), 0, fHelper, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&wake));
+                   reinterpret_cast<const char*>(&message));
     fConnection->Flush();
 }
 
@@ -515,6 +517,7 @@ void X11Display::_EventLoop() {
         // client takes the root's motion (XInput selections come first), so it is checked again.
         if (fRawMotionInBatch && fOnBareRoot && !fRootEventInBatch) fRootMotionTrusted = false;
         fRawMotionInBatch = fRootEventInBatch = false;
+        _EndHeldPress(std::chrono::steady_clock::now());
         if (fPointerMoved) {
             fPointerMoved = false;
             _PointerMoved();
@@ -687,7 +690,10 @@ void X11Display::_SendPointer(std::optional<PointerPlace> known) {
     std::lock_guard<std::recursive_mutex> lock(fWindowsLock);
     for (auto& [id, window] : fWindows) {
         const bool fresh = window->TakeFreshPointerWish();
-        if (place && (changed || fresh) && window->WantsPointerEverywhere() && window->Shown())
+        // While a press is held no tool hears of the pointer: the eyedropper keeps what it
+        // read at the press (see x11_tray_host_presses.h).
+        if (place && (changed || fresh) && window->WantsPointerEverywhere() && window->Shown() &&
+            !fTrayHostPresses.Held())
             window->OnPointerAnywhere(place->x, place->y, uint16_t(place->state), XCB_CURRENT_TIME);
         else
             window->PostHeldMove();
@@ -741,6 +747,13 @@ void X11Display::_Dispatch(xcb_generic_event_t* event) {
             reinterpret_cast<xcb_client_message_event_t*>(event)->type ==
                 (*fConnection)[Atom::_KIT_WAKE]) {
             fPointerMoved = true;  // a window began to want the pointer, or one wants a fresh event
+            return;
+        }
+        if (type == XCB_CLIENT_MESSAGE &&
+            reinterpret_cast<xcb_client_message_event_t*>(event)->type ==
+                (*fConnection)[Atom::_KIT_TRAY_ANSWER]) {
+            fTrayHostPresses.TakeAnswers();
+            _EndHeldPress(std::chrono::steady_clock::now());
             return;
         }
         if (type == XCB_PROPERTY_NOTIFY) {
@@ -823,6 +836,8 @@ void X11Display::_DispatchGeneric(xcb_ge_generic_event_t* event) {
         case XCB_INPUT_RAW_BUTTON_RELEASE: {
             auto* raw = reinterpret_cast<xcb_input_raw_button_release_event_t*>(event);
             NoteUserTime(raw->time);
+            if (!is_wheel_button(uint8_t(raw->detail)))
+                fTrayHostPresses.Released(std::chrono::steady_clock::now());
             fPointerMoved = true;
             break;
         }
@@ -854,6 +869,8 @@ void X11Display::_RawButtonPress(uint8_t button, xcb_timestamp_t time) {
     // A press on a window that never takes the focus (the tray icon, a menu) leaves it alone.
     for (auto& [id, window] : fWindows)
         if (window->KeepsFocusElsewhereAt(place->x, place->y)) return;
+    // One on a tray host's panel waits for the host's word (tray_host_press.h).
+    if (_HoldsPress(place->x, place->y, time)) return;
     for (auto& [id, window] : fWindows) window->OnPressAnywhere(place->x, place->y, time);
 }
 

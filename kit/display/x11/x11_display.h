@@ -39,6 +39,7 @@
 #include "kit/display/x11/x11_monitor_refresh.h"
 #include "kit/display/x11/x11_monitors.h"
 #include "kit/display/x11/x11_screen_reader.h"
+#include "kit/display/x11/x11_tray_host_presses.h"
 
 struct _XCBKeySymbols;
 
@@ -67,6 +68,8 @@ public:
     uint32 Modifiers() override;
     bool IsTrayAvailable() override;
     void NoteUserAction() override;
+    void SetTrayHostProcesses(const void* owner, std::vector<int32> pids) override;
+    void TrayHostAnswered() override;
     std::unique_ptr<ClipboardBackend> CreateClipboardBackend() override;
 
     // --- For the parts of the X11 display (windows, clipboard, tray)
@@ -167,6 +170,9 @@ private:
     std::atomic<bool> fPointerReset{false};
     std::atomic<bool> fMoveUnflushed{false};
     void _WakeEventThread();
+    // A client message of type `type` to the helper window, which the event thread gets behind
+    // every event the server queued for the program before.
+    void _SendToHelper(Atom type);
     bool fPointerMoved = false;  // event thread only: raw motion seen in this batch
     // The bare desktop (the pointer over the root window itself) needs no checking (see
     // _PointerWatched). Event thread only.
@@ -197,6 +203,12 @@ private:
         if (!fFocusCheckDue || due < *fFocusCheckDue) fFocusCheckDue = due;
     }
     void _CheckFocusWhenDue();  // event thread
+    // Presses on tray hosts' panels (x11_tray_host_presses.h; x11_display_tray_host.cpp), all on
+    // the event thread: whether a press that a tool would lose its focus to is held (with
+    // fWindowsLock held), and the end of the held one once it is decided by `now`.
+    X11TrayHostPresses fTrayHostPresses;
+    bool _HoldsPress(int x, int y, xcb_timestamp_t time);
+    void _EndHeldPress(std::chrono::steady_clock::time_point now);
     xcb_generic_event_t*
     _NextEvent();  // event thread; null when a held event is due or the connection failed
 

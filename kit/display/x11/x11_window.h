@@ -70,6 +70,9 @@ public:
     void OnPointerAnywhere(int rootX, int rootY, uint16_t state, xcb_timestamp_t time);
     // A button went down somewhere on the screen at (rootX, rootY).
     void OnPressAnywhere(int rootX, int rootY, xcb_timestamp_t time);
+    // Whether that press would take the window's focus away (a floating tool's, active, the
+    // press outside it and later than its activation).
+    bool LosesFocusToPressAt(int rootX, int rootY, xcb_timestamp_t time);
     // A floating tool's loss of the X focus that waits for the window manager to settle (see
     // x11_focus.h): decided when due; returns when the next look is due, if one is.
     std::optional<std::chrono::steady_clock::time_point> CheckFocusLossWhenDue(

@@ -537,12 +537,17 @@ std::optional<ToolFocusFacts> X11Window::_FocusState() {
 
 void X11Window::OnPressAnywhere(int rootX, int rootY, xcb_timestamp_t time) {
     std::lock_guard<std::recursive_mutex> lock(fLock);
-    if (!fId || !fShown || !fActive || !fHints.focusByUserAction) return;
+    if (LosesFocusToPressAt(rootX, rootY, time)) _SetActive(false);
+}
+
+bool X11Window::LosesFocusToPressAt(int rootX, int rootY, xcb_timestamp_t time) {
+    std::lock_guard<std::recursive_mutex> lock(fLock);
+    if (!fId || !fShown || !fActive || !fHints.focusByUserAction) return false;
     // The press that woke the window is older than its activation.
-    if (fActivatedAt && int32_t(time - fActivatedAt) <= 0) return;
+    if (fActivatedAt && int32_t(time - fActivatedAt) <= 0) return false;
     const bool inside = rootX >= fReported.x && rootX < fReported.x + fWidth &&
                         rootY >= fReported.y && rootY < fReported.y + fHeight;
-    if (!inside) _SetActive(false);
+    return !inside;
 }
 
 bool X11Window::KeepsFocusElsewhereAt(int rootX, int rootY) {
