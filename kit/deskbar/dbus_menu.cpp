@@ -6,7 +6,7 @@
 
 #include "kit/storage/errno_status.h"
 
-using kit::status_from_errno;
+namespace kit {
 
 // Every negative sd-bus result is passed up as it stands; these keep the handlers short.
 #define RETURN_IF_FAILED(expression)      \
@@ -381,3 +381,5 @@ int DBusMenu::_GetMenuProperty(sd_bus*, const char*, const char*, const char* pr
     if (std::strcmp(property, "IconThemePath") == 0) return sd_bus_message_append(reply, "as", 0);
     return sd_bus_error_setf(error, SD_BUS_ERROR_UNKNOWN_PROPERTY, "No property %s", property);
 }
+
+}  // namespace kit

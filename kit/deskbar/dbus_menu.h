@@ -23,6 +23,8 @@
 #include "kit/deskbar/dbus_menu_item.h"
 #include "kit/support/support_defs.h"
 
+namespace kit {
+
 class DBusMenu {
 public:
     // The interface this class serves.
@@ -94,3 +96,5 @@ private:
     uint32 fRevision = 1;
     sd_bus_slot* fSlot = nullptr;  // owned: the vtable's registration
 };
+
+}  // namespace kit

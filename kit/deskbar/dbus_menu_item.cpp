@@ -3,6 +3,8 @@
 #include "kit/interface/menu.h"
 #include "kit/interface/menu_item.h"
 
+namespace kit {
+
 namespace {
 
 // The protocol's property names and the values this menu sends.
@@ -90,3 +92,5 @@ const char* dbus_menu_value_signature(const DBusMenuValue& value) {
     static constexpr const char* kSignatures[] = {"s", "i", "b"};
     return kSignatures[value.index()];
 }
+
+}  // namespace kit

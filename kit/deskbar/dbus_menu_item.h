@@ -17,6 +17,8 @@
 
 class BMenu;
 
+namespace kit {
+
 // What a host shows of one item. `marked` is the check mark; `radio` says the item is one of a
 // group of which one is chosen (shown with a radio mark, marked or not); a marked item that is
 // not `radio` shows a check mark. A separator shows none of the rest.
@@ -54,3 +56,5 @@ std::optional<DBusMenuValue> dbus_menu_property_default(std::string_view name);
 
 // The D-Bus type letter of `value` ("s", "i" or "b").
 const char* dbus_menu_value_signature(const DBusMenuValue& value);
+
+}  // namespace kit

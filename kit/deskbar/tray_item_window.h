@@ -40,10 +40,10 @@
 
 class BMessageRunner;
 class BPopUpMenu;
-class DBusMenu;
 
 namespace kit {
 
+class DBusMenu;
 class TrayMenuSource;
 
 class TrayItemWindow : public BWindow {

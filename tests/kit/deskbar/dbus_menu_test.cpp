@@ -34,6 +34,13 @@
 
 namespace {
 
+using kit::dbus_menu_escape_label;
+using kit::dbus_menu_snapshot;
+using kit::dbus_menu_value_signature;
+using kit::DBusMenu;
+using kit::DBusMenuItem;
+using kit::DBusMenuValue;
+
 constexpr const char* kPath = "/MenuBar";
 constexpr const char* kInterface = "com.canonical.dbusmenu";
 constexpr int kTimeoutMs = 10000;
