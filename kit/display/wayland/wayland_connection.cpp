@@ -87,8 +87,8 @@ std::unique_ptr<WaylandConnection> WaylandConnection::Open(const char* name, std
     // objects say at once: the outputs' modes, scales and logical frames.
     if (wl_display_roundtrip(raw) < 0) {
         connection->_NoteFailure();
-        *whyNot = "cannot open the Wayland display \"" + display +
-                  "\": " + connection->FailureText();
+        *whyNot =
+            "cannot open the Wayland display \"" + display + "\": " + connection->FailureText();
         return nullptr;
     }
     if (std::string missing = missing_for_display(connection->Advertised()); !missing.empty()) {
@@ -98,8 +98,8 @@ std::unique_ptr<WaylandConnection> WaylandConnection::Open(const char* name, std
     connection->fOutputs.UseXdgManager(connection->fXdgOutputManager.get());
     if (wl_display_roundtrip(raw) < 0) {
         connection->_NoteFailure();
-        *whyNot = "cannot open the Wayland display \"" + display +
-                  "\": " + connection->FailureText();
+        *whyNot =
+            "cannot open the Wayland display \"" + display + "\": " + connection->FailureText();
         return nullptr;
     }
     return connection;
@@ -259,8 +259,8 @@ std::string WaylandConnection::FailureText() const {
         const wl_interface* interface = nullptr;
         uint32_t id = 0;
         const uint32_t code = wl_display_get_protocol_error(fDisplay, &interface, &id);
-        return "the compositor ended the connection over protocol error " +
-               std::to_string(code) + " of " + (interface ? interface->name : "an object");
+        return "the compositor ended the connection over protocol error " + std::to_string(code) +
+               " of " + (interface ? interface->name : "an object");
     }
     if (error != 0) return std::string("the connection broke: ") + strerror(error);
     return fFailed.load() ? "the connection broke" : "";

@@ -112,8 +112,7 @@ private:
     Proxy<xdg_wm_base> fWmBase;
     Proxy<zxdg_output_manager_v1> fXdgOutputManager;
     Proxy<wp_viewporter> fViewporter;
-    Proxy<wp_fractional_scale_manager_v1>
-        fFractionalScale;
+    Proxy<wp_fractional_scale_manager_v1> fFractionalScale;
     Proxy<zxdg_decoration_manager_v1> fDecorations;
     Proxy<xdg_activation_v1> fActivation;
     Proxy<zwlr_layer_shell_v1> fLayerShell;

@@ -95,7 +95,8 @@ std::vector<BRect> WaylandDisplay::MonitorFrames() {
     std::vector<BRect> frames;
     if (!fLost.load()) frames = output_monitor_frames(fConnection->Outputs().States());
     std::lock_guard<std::mutex> lock(fMonitorsLock);
-    if (frames.empty()) return fLastMonitors.empty() ? std::vector<BRect>{kNoMonitor} : fLastMonitors;
+    if (frames.empty())
+        return fLastMonitors.empty() ? std::vector<BRect>{kNoMonitor} : fLastMonitors;
     fLastMonitors = frames;
     return frames;
 }
@@ -109,9 +110,7 @@ BRect WaylandDisplay::ScreenFrame() {
     return screen;
 }
 
-status_t WaylandDisplay::ReadScreen(BRect area, BBitmap* into) {
-    return fReader->Read(area, into);
-}
+status_t WaylandDisplay::ReadScreen(BRect area, BBitmap* into) { return fReader->Read(area, into); }
 
 std::unique_ptr<NativeWindow> WaylandDisplay::CreateWindow(const NativeWindowParams&) {
     return nullptr;

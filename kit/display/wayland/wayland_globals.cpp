@@ -74,8 +74,7 @@ std::string ToolSupport::Lacks() const {
 }
 
 ToolSupport tool_support(const std::vector<AdvertisedGlobal>& globals) {
-    return {offered_version(globals, kLayerShell) != 0,
-            offered_version(globals, kScreencopy) != 0};
+    return {offered_version(globals, kLayerShell) != 0, offered_version(globals, kScreencopy) != 0};
 }
 
 }  // namespace kit::wayland

@@ -26,8 +26,8 @@ struct OutputListeners {
 
     static constexpr wl_output_listener kOutput = {
         .geometry =
-            [](void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t, int32_t,
-               const char*, const char*, int32_t transform) {
+            [](void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t, int32_t, const char*,
+               const char*, int32_t transform) {
                 Update(data, [&](OutputState& s) {
                     s.x = x;
                     s.y = y;

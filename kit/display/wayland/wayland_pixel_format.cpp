@@ -64,7 +64,8 @@ void shm_row_to_kit(const ShmPixelLayout& layout, const uint8_t* source, uint32_
     for (int i = 0; i < count; ++i) {
         const uint8_t* p = source + size_t(i) * size_t(layout.bytesPerPixel);
         uint32_t word = 0;
-        for (int byte = 0; byte < layout.bytesPerPixel; ++byte) word |= uint32_t(p[byte]) << (8 * byte);
+        for (int byte = 0; byte < layout.bytesPerPixel; ++byte)
+            word |= uint32_t(p[byte]) << (8 * byte);
         target[i] = 0xff000000u | channel(word, layout.redShift, layout.redBits) << 16 |
                     channel(word, layout.greenShift, layout.greenBits) << 8 |
                     channel(word, layout.blueShift, layout.blueBits);

@@ -49,8 +49,8 @@ struct CaptureListener {
         if (capture.buffer || capture.failed) return;
         if (!capture.offered) {
             capture.failed = true;
-            capture.failure = "the compositor offers no shared-memory buffer for a capture of " +
-                              capture.output;
+            capture.failure =
+                "the compositor offers no shared-memory buffer for a capture of " + capture.output;
             return;
         }
         const auto [format, width, height, stride] = *capture.offered;
@@ -92,8 +92,7 @@ struct CaptureListener {
                 capture.failed = true;
                 capture.failure = "the compositor failed the capture of " + capture.output;
             },
-        .damage = [](void*, zwlr_screencopy_frame_v1*, uint32_t, uint32_t, uint32_t,
-                     uint32_t) {},
+        .damage = [](void*, zwlr_screencopy_frame_v1*, uint32_t, uint32_t, uint32_t, uint32_t) {},
         .linux_dmabuf = [](void*, zwlr_screencopy_frame_v1*, uint32_t, uint32_t, uint32_t) {},
         .buffer_done = [](void* data,
                           zwlr_screencopy_frame_v1*) { Copy(*static_cast<Capture*>(data)); },

@@ -62,9 +62,9 @@ private:
     WaylandConnection& fConnection;
     const DeviceScale fScale;
     std::mutex fLock;
-    wl_event_queue* fQueue = nullptr;  // destroyed last, after every proxy on it
-    wl_proxy* fManager = nullptr;      // the screencopy manager's wrapper on fQueue
-    wl_proxy* fShm = nullptr;          // wl_shm's wrapper on fQueue
+    wl_event_queue* fQueue = nullptr;                  // destroyed last, after every proxy on it
+    wl_proxy* fManager = nullptr;                      // the screencopy manager's wrapper on fQueue
+    wl_proxy* fShm = nullptr;                          // wl_shm's wrapper on fQueue
     std::vector<std::unique_ptr<ShmBuffer>> fBuffers;  // kept for the next read, one an output
     size_t fBuffersTaken = 0;                          // by the captures of the read under way
     std::string fLastReport;

@@ -22,8 +22,8 @@ std::unique_ptr<ShmBuffer> ShmBuffer::Create(wl_shm* shm, int32_t width, int32_t
         *whyNot = std::string("no shared memory for a buffer: ") + strerror(errno);
         return nullptr;
     }
-    void* data = mmap(nullptr, buffer->fSize, PROT_READ | PROT_WRITE, MAP_SHARED,
-                      buffer->fFile.get(), 0);
+    void* data =
+        mmap(nullptr, buffer->fSize, PROT_READ | PROT_WRITE, MAP_SHARED, buffer->fFile.get(), 0);
     if (data == MAP_FAILED) {
         *whyNot = std::string("cannot map a buffer's shared memory: ") + strerror(errno);
         return nullptr;
@@ -34,8 +34,7 @@ std::unique_ptr<ShmBuffer> ShmBuffer::Create(wl_shm* shm, int32_t width, int32_t
     buffer->fStride = stride;
     buffer->fFormat = format;
     // The pool is needed only to make the buffer, which keeps the memory shared on its own.
-    Proxy<wl_shm_pool> pool(
-        wl_shm_create_pool(shm, buffer->fFile.get(), int32_t(buffer->fSize)));
+    Proxy<wl_shm_pool> pool(wl_shm_create_pool(shm, buffer->fFile.get(), int32_t(buffer->fSize)));
     buffer->fBuffer.reset(wl_shm_pool_create_buffer(pool.get(), 0, width, height, stride, format));
     return buffer;
 }

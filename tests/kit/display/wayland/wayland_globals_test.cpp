@@ -42,10 +42,11 @@ const std::vector<AdvertisedGlobal> kKWin = {
 };
 // GNOME's mutter 44: neither.
 const std::vector<AdvertisedGlobal> kGnome = {
-    {"wl_compositor", 5},        {"wl_shm", 1},    {"wl_seat", 8},
-    {"wl_output", 4},            {"xdg_wm_base", 5}, {"zxdg_output_manager_v1", 3},
-    {"gtk_shell1", 5},           {"wp_viewporter", 1}, {"xdg_activation_v1", 1},
-    {"zwp_primary_selection_device_manager_v1", 1},
+    {"wl_compositor", 5},     {"wl_shm", 1},
+    {"wl_seat", 8},           {"wl_output", 4},
+    {"xdg_wm_base", 5},       {"zxdg_output_manager_v1", 3},
+    {"gtk_shell1", 5},        {"wp_viewporter", 1},
+    {"xdg_activation_v1", 1}, {"zwp_primary_selection_device_manager_v1", 1},
 };
 // weston 10 on its headless backend: neither, and an older xdg_wm_base.
 const std::vector<AdvertisedGlobal> kWeston = {
@@ -122,7 +123,7 @@ TEST(WaylandGlobals, EachInterfaceIsBoundAtTheLowerOfOfferedAndSpoken) {
         {kKWin, "xdg_wm_base", 2},  // offered 5
         {kWeston, "xdg_wm_base", 1},
         {kWeston, "wl_output", 3},
-        {kGnome, "zwlr_layer_shell_v1", 0},               // not offered
+        {kGnome, "zwlr_layer_shell_v1", 0},             // not offered
         {kSway, "zwlr_virtual_pointer_manager_v1", 0},  // offered, not spoken
     };
     for (const auto& c : cases) {

@@ -34,9 +34,11 @@ TEST(WaylandOutputFrames, TheOutputShowingTheOriginStandsFirst) {
         {"the second announced first",
          {right, main},
          {BRect(0, 0, 1279, 799), BRect(1280, 0, 2079, 599)}},
-        {"three", {left, main, right},
+        {"three",
+         {left, main, right},
          {BRect(0, 0, 1279, 799), BRect(-1024, 100, -1, 867), BRect(1280, 0, 2079, 599)}},
-        {"none at the origin: the first in order", {right, left},
+        {"none at the origin: the first in order",
+         {right, left},
          {BRect(1280, 0, 2079, 599), BRect(-1024, 100, -1, 867)}},
         {"none", {}, {}},
     };
@@ -71,18 +73,22 @@ TEST(WaylandOutputFrames, TheScaleIsTheModeOverTheLogicalSize) {
         // sway at `scale 1.5`: 853 logical pixels, wl_output.scale says 2.
         {"1.5", output(0, 0, 853, 533, 1280, 800, 2), 1.5, 2},
         {"1.25", output(0, 0, 1536, 864, 1920, 1080, 2), 1.25, 1},
-        {"turned a quarter at 2x", [] {
+        {"turned a quarter at 2x",
+         [] {
              OutputState s = output(0, 0, 400, 640, 1280, 800, 2);
              s.transform = 3;
              return s;
-         }(), 2.0, 2},
-        {"no xdg_output: the integer scale", [] {
+         }(),
+         2.0, 2},
+        {"no xdg_output: the integer scale",
+         [] {
              OutputState s;
              s.modeWidth = 2560;
              s.modeHeight = 1600;
              s.scale = 2;
              return s;
-         }(), 2.0, 2},
+         }(),
+         2.0, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -92,10 +98,10 @@ TEST(WaylandOutputFrames, TheScaleIsTheModeOverTheLogicalSize) {
         EXPECT_FLOAT_EQ(scale.text, float(c.factor));
     }
     // The desktop's scale is that of the output standing first.
-    EXPECT_EQ(desktop_scale({output(1280, 0, 640, 400, 1280, 800, 2),
-                             output(0, 0, 1280, 800, 1280, 800)})
-                  .pixels,
-              1);
+    EXPECT_EQ(
+        desktop_scale({output(1280, 0, 640, 400, 1280, 800, 2), output(0, 0, 1280, 800, 1280, 800)})
+            .pixels,
+        1);
     EXPECT_TRUE(desktop_scale({}).IsIdentity());
 }
 

@@ -26,8 +26,7 @@ TEST(WaylandPixelFormat, EveryConvertedFormatGivesTheKitsOpaquePixel) {
         {"RGB888", WL_SHM_FORMAT_RGB888, {0x3c, 0x2b, 0x1a}, 0xff1a2b3c},
         {"BGR888", WL_SHM_FORMAT_BGR888, {0x1a, 0x2b, 0x3c}, 0xff1a2b3c},
         // 10 bits: 0x1a << 2 | 0x1a >> 6 is 0x1a exactly after the round trip.
-        {"XRGB2101010",
-         WL_SHM_FORMAT_XRGB2101010,
+        {"XRGB2101010", WL_SHM_FORMAT_XRGB2101010,
          [] {
              const uint32_t w = (0x68u << 20) | (0xacu << 10) | 0xf0u;
              return std::vector<uint8_t>{uint8_t(w), uint8_t(w >> 8), uint8_t(w >> 16),
@@ -35,8 +34,7 @@ TEST(WaylandPixelFormat, EveryConvertedFormatGivesTheKitsOpaquePixel) {
          }(),
          0xff1a2b3c},
         // 5-6-5: 3/31, 10/63 and 7/31 widen to 0x19, 0x28 and 0x3a, rounded.
-        {"RGB565",
-         WL_SHM_FORMAT_RGB565,
+        {"RGB565", WL_SHM_FORMAT_RGB565,
          [] {
              const uint16_t w = uint16_t(3 << 11 | 10 << 5 | 7);
              return std::vector<uint8_t>{uint8_t(w), uint8_t(w >> 8)};
