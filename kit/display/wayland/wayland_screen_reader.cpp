@@ -221,8 +221,8 @@ status_t WaylandScreenReader::Read(BRect area, BBitmap* into) {
         const int32 originY = fScale.ToLogical(capture->part.top) * pixels;
         const int32 firstX = capture->part.left - fScale.ToLogical(capture->part.left) * pixels;
         for (int32 y = capture->part.top; y <= capture->part.bottom; ++y) {
-            int32 row = y - originY;
-            if (capture->yInvert) row = buffer.Height() - 1 - row;
+            const int32 row = captured_row(y, originY, buffer.Height(), capture->yInvert);
+            if (row < 0) continue;  // not held: the check above keeps this from happening
             const uint8_t* source = buffer.Data() + size_t(row) * size_t(buffer.Stride()) +
                                     size_t(firstX) * size_t(layout.bytesPerPixel);
             uint32_t* target =

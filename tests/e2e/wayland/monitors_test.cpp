@@ -75,8 +75,8 @@ TEST(WaylandMonitors, ACompositorThatGoesAwayIsReportedOnceAndNothingHangs) {
 TEST(WaylandMonitors, NoCompositorIsOneLineNotACrash) {
     E2E_START_WAYLAND(session);
     std::string why;
-    auto display = kit::wayland::WaylandDisplay::Open(
-        (session->folder() + "/run/wayland-none").c_str(), &why);
+    auto display =
+        kit::wayland::WaylandDisplay::Open((session->folder() + "/run/wayland-none").c_str(), &why);
     EXPECT_FALSE(display);
     EXPECT_NE(why.find("cannot open the Wayland display"), std::string::npos) << why;
     EXPECT_EQ(why.find('\n'), std::string::npos);

@@ -5,10 +5,10 @@ namespace e2e {
 std::optional<ChildProcess> ShowPatch(WaylandSession& session, const std::string& color, int x,
                                       int y, int width, int height, int scale) {
     const std::string app = "patch-" + color;
-    std::optional<ChildProcess> client = session.Spawn(
-        {WAYLAND_PATCH_CLIENT_PATH, "--color", color, "--app-id", app, "--scale",
-         std::to_string(scale)},
-        app);
+    std::optional<ChildProcess> client =
+        session.Spawn({WAYLAND_PATCH_CLIENT_PATH, "--color", color, "--app-id", app, "--scale",
+                       std::to_string(scale)},
+                      app);
     if (!client) {
         ADD_FAILURE() << "cannot start the patch client";
         return std::nullopt;
@@ -31,8 +31,9 @@ std::optional<ChildProcess> ShowPatch(WaylandSession& session, const std::string
         },
         10s, 50ms);
     if (!placed) {
-        ADD_FAILURE() << "the patch client did not show at " << x << "," << y << "; its log: "
-                      << session.Log(app) << "\nsway's log: " << session.Log("sway");
+        ADD_FAILURE() << "the patch client did not show at " << x << "," << y
+                      << "; its log: " << session.Log(app)
+                      << "\nsway's log: " << session.Log("sway");
         return std::nullopt;
     }
     return client;

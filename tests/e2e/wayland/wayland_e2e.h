@@ -18,15 +18,14 @@ namespace e2e {
 
 // Starts `session` with WaylandSessionOptions{__VA_ARGS__}, or skips the test where sway is not
 // installed.
-#define E2E_START_WAYLAND(session, ...)                                              \
-    std::unique_ptr<e2e::WaylandSession> session;                                   \
-    do {                                                                             \
-        if (std::string why = e2e::WaylandSession::Unavailable(); !why.empty())      \
-            GTEST_SKIP() << why;                                                     \
-        std::string error;                                                           \
-        session = e2e::WaylandSession::Start(e2e::WaylandSessionOptions{__VA_ARGS__}, \
-                                             &error);                                \
-        ASSERT_TRUE(session) << error;                                               \
+#define E2E_START_WAYLAND(session, ...)                                                        \
+    std::unique_ptr<e2e::WaylandSession> session;                                              \
+    do {                                                                                       \
+        if (std::string why = e2e::WaylandSession::Unavailable(); !why.empty())                \
+            GTEST_SKIP() << why;                                                               \
+        std::string error;                                                                     \
+        session = e2e::WaylandSession::Start(e2e::WaylandSessionOptions{__VA_ARGS__}, &error); \
+        ASSERT_TRUE(session) << error;                                                         \
     } while (0)
 
 // The display on the session's compositor; a lost connection is noted, not the end of the

@@ -43,8 +43,8 @@ void draw(Client& c) {
         perror("patch client: shared memory");
         exit(1);
     }
-    auto* pixels = static_cast<uint32_t*>(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED,
-                                               fd, 0));
+    auto* pixels =
+        static_cast<uint32_t*>(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
     for (size_t i = 0; i < size / 4; ++i) pixels[i] = c.color;
     munmap(pixels, size);
     wl_shm_pool* pool = wl_shm_create_pool(c.shm, fd, int32_t(size));
@@ -99,7 +99,8 @@ const wl_registry_listener kRegistry = {
                 c.compositor = static_cast<wl_compositor*>(
                     wl_registry_bind(registry, name, &wl_compositor_interface, 4));
             else if (strcmp(interface, wl_shm_interface.name) == 0)
-                c.shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+                c.shm =
+                    static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
             else if (strcmp(interface, xdg_wm_base_interface.name) == 0)
                 c.wm_base = static_cast<xdg_wm_base*>(
                     wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
@@ -130,7 +131,8 @@ int main(int argc, char** argv) {
     wl_registry_add_listener(registry, &kRegistry, &c);
     wl_display_roundtrip(c.display);
     if (!c.compositor || !c.shm || !c.wm_base) {
-        fprintf(stderr, "patch client: the compositor lacks wl_compositor, wl_shm or xdg_wm_base\n");
+        fprintf(stderr,
+                "patch client: the compositor lacks wl_compositor, wl_shm or xdg_wm_base\n");
         return 1;
     }
     xdg_wm_base_add_listener(c.wm_base, &kWmBase, nullptr);
@@ -142,7 +144,6 @@ int main(int argc, char** argv) {
     xdg_toplevel_set_app_id(c.toplevel, app_id.c_str());
     xdg_toplevel_set_title(c.toplevel, app_id.c_str());
     wl_surface_commit(c.surface);
-    while (!c.closed && wl_display_dispatch(c.display) >= 0) {
-    }
+    while (!c.closed && wl_display_dispatch(c.display) >= 0) {}
     return 0;
 }

@@ -63,5 +63,22 @@ TEST(WaylandPixelFormat, FormatsWithoutRgbChannelsAreNotConverted) {
     EXPECT_FALSE(shm_pixel_layout(0xdeadbeef));
 }
 
+TEST(WaylandPixelFormat, ACapturedRowIsFoundUpsideDownWhereTheFrameSaysSo) {
+    const struct {
+        int32_t deviceY, originY, height;
+        bool yInvert;
+        int32_t row;
+    } cases[] = {
+        {200, 200, 150, false, 0}, {349, 200, 150, false, 149}, {200, 200, 150, true, 149},
+        {349, 200, 150, true, 0},  {250, 200, 150, true, 99},   {199, 200, 150, false, -1},
+        {350, 200, 150, true, -1}, {-3, -4, 2, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.deviceY << " from " << c.originY << (c.yInvert ? " inverted" : ""));
+        EXPECT_EQ(captured_row(c.deviceY, c.originY, c.height, c.yInvert), c.row);
+    }
+}
+
 }  // namespace
 }  // namespace kit::wayland
