@@ -26,8 +26,16 @@ constexpr auto kStartTime = 15s;
 // Variables that would lead a program in the session back to the user's own desktop or files.
 bool BelongsToUserDesktop(const std::string& entry) {
     static const char* const kPrefixes[] = {
-        "DISPLAY=", "HOME=",  "XDG_",         "DBUS_SESSION_BUS_ADDRESS=", "WAYLAND_DISPLAY=",
-        "SWAYSOCK=", "I3SOCK=", "XAUTHORITY=", "WLR_",                      "DESKTOP_SESSION=",
+        "DISPLAY=",
+        "HOME=",
+        "XDG_",
+        "DBUS_SESSION_BUS_ADDRESS=",
+        "WAYLAND_DISPLAY=",
+        "SWAYSOCK=",
+        "I3SOCK=",
+        "XAUTHORITY=",
+        "WLR_",
+        "DESKTOP_SESSION=",
     };
     for (const char* prefix : kPrefixes)
         if (entry.rfind(prefix, 0) == 0) return true;
@@ -107,9 +115,11 @@ std::unique_ptr<WaylandSession> WaylandSession::Start(const WaylandSessionOption
     env.push_back("WLR_LIBINPUT_NO_DEVICES=1");
     env.push_back("WLR_RENDERER=pixman");
     const std::string uid = std::to_string(kCompositorUser);
-    session->sway_ = ChildProcess::Spawn({"setpriv", "--reuid=" + uid, "--regid=" + uid,
-                                          "--clear-groups", "sway", "-c", configPath},
-                                         env, session->LogPath("sway"));
+    // A test process that crashes takes its compositor with it (--pdeathsig).
+    session->sway_ =
+        ChildProcess::Spawn({"setpriv", "--reuid=" + uid, "--regid=" + uid, "--clear-groups",
+                             "--pdeathsig", "KILL", "sway", "-c", configPath},
+                            env, session->LogPath("sway"));
     if (!session->sway_) {
         *error = "cannot start sway";
         return nullptr;
