@@ -12,9 +12,8 @@ namespace {
 constexpr uint32_t kPatch = 0x1a2b3c;
 
 uint32_t Pixel(const BBitmap& bitmap, int x, int y) {
-    const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(
-                                                                bitmap.Bits()) +
-                                                            size_t(y) * bitmap.BytesPerRow());
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(
+        static_cast<const uint8_t*>(bitmap.Bits()) + size_t(y) * bitmap.BytesPerRow());
     return row[x];
 }
 
@@ -26,8 +25,8 @@ struct Read {
 };
 
 Read ReadArea(kit::Display& display, BRect area) {
-    auto bitmap = std::make_unique<BBitmap>(
-        BRect(0, 0, area.Width() + 1, area.Height() + 1), B_RGB32);
+    auto bitmap =
+        std::make_unique<BBitmap>(BRect(0, 0, area.Width() + 1, area.Height() + 1), B_RGB32);
     std::memset(bitmap->Bits(), 0x5a, size_t(bitmap->BitsLength()));
     const status_t status = display.ReadScreen(area, bitmap.get());
     return {status, std::move(bitmap)};
