@@ -727,10 +727,9 @@ void X11Window::_Dock(xcb_window_t manager) {
 
 void X11Window::_ApplyDocking(const TrayDocking::Steps& steps, xcb_window_t manager) {
     X11Connection& x = fDisplay.Connection();
-    if (steps.lostTray) {
-        fContentOffset = {0, 0};
-        fShown = false;
-    }
+    // Out of the slot, whichever way: the places and sizes the server reports are the content's.
+    if (steps.lostTray || steps.leaveTray) _LeaveSlot();
+    if (steps.lostTray) fShown = false;
     if (steps.leaveTray) {
         xcb_unmap_window(x.Raw(), fId);
         xcb_reparent_window(x.Raw(), fId, x.Root(), int16_t(fOrigin.x), int16_t(fOrigin.y));

@@ -155,6 +155,8 @@ private:
     void _Withdraw();
     // A docked window's slot is its size on the server; the content is centred in it.
     void _AdoptSlot();
+    // Out of the slot: the window is its content again, on the server too, with no margins.
+    void _LeaveSlot();
     // Tells the kit of docking or undocking, with the slot when docked.
     void _PostDockChanged();
     // The windows between a docked window and the root, nearest first; none when not docked.

@@ -142,14 +142,26 @@ void X11Window::_OnConfigure(const xcb_configure_notify_event_t* event) {
 }
 
 void X11Window::_AdoptSlot() {
-    // The window may already have the size of a slot: a tray that went away left it as large as
-    // it had made it, and a new tray that gives the same slot sends no ConfigureNotify.
+    // The window may already have the size of its slot: a tray that sized it before embedding
+    // it sends no ConfigureNotify after.
     X11Connection& x = fDisplay.Connection();
     Reply<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(x.Raw(), xcb_get_geometry(x.Raw(), fId), nullptr));
     fSlotWidth = geometry ? geometry->width : fWidth;
     fSlotHeight = geometry ? geometry->height : fHeight;
     fContentOffset = {(fSlotWidth - fWidth) / 2, (fSlotHeight - fHeight) / 2};
+}
+
+void X11Window::_LeaveSlot() {
+    // A margin left over would shift every place the server reports by it, and the slot's size
+    // would come back with the next ConfigureNotify as a resize of the window.
+    fContentOffset = {0, 0};
+    if (fSlotWidth == fWidth && fSlotHeight == fHeight) return;
+    const uint32_t values[] = {uint32_t(fWidth), uint32_t(fHeight)};
+    xcb_configure_window(fDisplay.Connection().Raw(), fId,
+                         XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    fSlotWidth = fWidth;
+    fSlotHeight = fHeight;
 }
 
 void X11Window::_OnMapped() {

@@ -91,7 +91,7 @@ uint32_t FakeTray::WaitForDockRequest(std::chrono::milliseconds timeout) {
     return 0;
 }
 
-bool FakeTray::Embed(uint32_t icon, int x, int y) {
+bool FakeTray::Embed(uint32_t icon, int x, int y, int slot) {
     xcb_connection_t* c = connection_;
     if (!c || xcb_connection_has_error(c)) return false;
     const uint32_t socket = xcb_generate_id(c);
@@ -103,6 +103,10 @@ bool FakeTray::Embed(uint32_t icon, int x, int y) {
     // XEmbed: the embedder keeps the client in its save-set, reparents and maps it, then says so.
     xcb_change_save_set(c, XCB_SET_MODE_INSERT, icon);
     xcb_reparent_window(c, icon, socket, 0, 0);
+    if (slot > 0) {
+        const uint32_t size[] = {uint32_t(slot), uint32_t(slot)};
+        xcb_configure_window(c, icon, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+    }
     xcb_map_window(c, icon);
     xcb_client_message_event_t notify{};
     notify.response_type = XCB_CLIENT_MESSAGE;

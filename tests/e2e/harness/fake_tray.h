@@ -29,8 +29,9 @@ public:
     // Waits for the next dock request; the window that asked, or 0 after `timeout`.
     uint32_t WaitForDockRequest(std::chrono::milliseconds timeout);
     // Embeds `icon` as a tray does: into a socket window of its own at (x, y) on the screen,
-    // mapped, with XEMBED_EMBEDDED_NOTIFY.
-    bool Embed(uint32_t icon, int x, int y);
+    // mapped, with XEMBED_EMBEDDED_NOTIFY. With `slot`, the icon's window is made that many
+    // pixels square first, as trays that give every icon a slot of their own size do.
+    bool Embed(uint32_t icon, int x, int y, int slot = 0);
 
 private:
     xcb_connection_t* connection_ = nullptr;

@@ -77,8 +77,7 @@ TEST(X11Tray, TheIconDocksAndDocksAgainAfterThePanelRestarts) {
     ASSERT_TRUE(WaitFor([&] { return Docked(*session, icon = IconWindow(*session)); }))
         << program.Output();
 
-    // Centred in its new slot too, also when the new panel gives a slot of the size the old one
-    // had left the window with (and so sends no ConfigureNotify).
+    // Centred in its new slot too (the window left the old one with its own size again).
     std::string again;
     EXPECT_TRUE(WaitFor([&] {
         slot = session->probe().Geometry(icon);
@@ -141,27 +140,67 @@ TEST(X11Tray, IconsUseTheVisualTheTrayOffersAndAskAgainOfANewTray) {
     EXPECT_EQ(session->probe().VisualOf(again), session->probe().RootVisual());
 }
 
+// The kit program's icon, undocked by the program itself (as a tray item that goes to the
+// session bus), and a tray of the test's own that has its dock request and embeds it when told.
+class X11TrayLeaving : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string why = XSession::Unavailable();
+        if (!why.empty()) GTEST_SKIP() << why;
+        session_ = XSession::Start({.window_manager = WindowManager::kNone, .tray = false}, &why);
+        ASSERT_TRUE(session_) << why;
+        tray_ = std::make_unique<FakeTray>(session_->display(), false);
+        ASSERT_TRUE(tray_->Start());
+        program_ = std::make_unique<ProgramUnderTest>(
+            *session_, std::vector<std::string>{KitProgram(), "--tray", "Icon"});
+        icon_ = tray_->WaitForDockRequest(std::chrono::seconds(10));
+        ASSERT_NE(icon_, 0u) << program_->Output();
+        ASSERT_TRUE(program_->WaitForLine("ready")) << program_->Output();
+    }
+
+    void Undock() {
+        ASSERT_TRUE(program_->Send("undock Icon"));
+        ASSERT_TRUE(program_->WaitForLine("undocked Icon")) << program_->Output();
+    }
+
+    std::unique_ptr<XSession> session_;
+    std::unique_ptr<FakeTray> tray_;
+    std::unique_ptr<ProgramUnderTest> program_;
+    uint32_t icon_ = 0;
+};
+
 // A tray that carries out a dock request only after the icon stopped wanting it (a tray item
 // that went to the session bus meanwhile): the icon leaves the tray again instead of standing
 // in it as an icon that nobody serves.
-TEST(X11Tray, AnIconEmbeddedAfterItStoppedWantingTheTrayLeavesIt) {
-    E2E_START_SESSION(session, .window_manager = WindowManager::kNone, .tray = false);
-    FakeTray tray(session->display(), false);
-    ASSERT_TRUE(tray.Start());
-    ProgramUnderTest program(*session, {KitProgram(), "--tray", "Icon"});
-    const uint32_t icon = tray.WaitForDockRequest(std::chrono::seconds(10));
-    ASSERT_NE(icon, 0u) << program.Output();
-    ASSERT_TRUE(program.WaitForLine("ready")) << program.Output();
-    ASSERT_TRUE(program.Send("undock Icon"));
-    ASSERT_TRUE(program.WaitForLine("undocked Icon")) << program.Output();
-
-    ASSERT_TRUE(tray.Embed(icon, 300, 100));
-    XProbe& probe = session->probe();
+TEST_F(X11TrayLeaving, AnIconEmbeddedAfterItStoppedWantingTheTrayLeavesIt) {
+    ASSERT_NO_FATAL_FAILURE(Undock());
+    ASSERT_TRUE(tray_->Embed(icon_, 300, 100));
+    XProbe& probe = session_->probe();
     EXPECT_TRUE(WaitFor([&] {
-        auto geometry = probe.Geometry(icon);
-        return geometry && !geometry->viewable && probe.Parent(icon) == probe.Root();
-    })) << program.Output();
-    EXPECT_EQ(program.CountLines("moved Icon 300 100"), 0) << program.Output();
+        auto geometry = probe.Geometry(icon_);
+        return geometry && !geometry->viewable && probe.Parent(icon_) == probe.Root();
+    })) << program_->Output();
+    EXPECT_EQ(program_->CountLines("moved Icon 300 100"), 0) << program_->Output();
+}
+
+// An icon that leaves a slot larger than itself is its own size and place again: the slot's
+// margins no longer shift the places the server reports, and the slot's size does not come back
+// as the window's.
+TEST_F(X11TrayLeaving, AnIconThatLeavesALargerSlotIsItsOwnSizeAndPlaceAgain) {
+    // The 16 x 15 content in the middle of a 24-pixel slot.
+    ASSERT_TRUE(tray_->Embed(icon_, 300, 100, 24));
+    ASSERT_TRUE(program_->WaitForLine("moved Icon 304 104")) << program_->Output();
+    ASSERT_NO_FATAL_FAILURE(Undock());
+    ASSERT_TRUE(program_->Send("move Icon 500 400"));
+    XProbe& probe = session_->probe();
+    EXPECT_TRUE(WaitFor([&] {
+        auto geometry = probe.Geometry(icon_);
+        return probe.Parent(icon_) == probe.Root() && geometry && geometry->x == 500 &&
+               geometry->y == 400 && geometry->width == 16 && geometry->height == 15;
+    })) << program_->Output();
+    EXPECT_TRUE(program_->WaitForLine("moved Icon 500 400")) << program_->Output();
+    EXPECT_EQ(program_->CountLines("moved Icon 504 404"), 0) << program_->Output();
+    EXPECT_EQ(program_->CountLines("resized Icon", true), 0) << program_->Output();
 }
 
 }  // namespace
