@@ -79,13 +79,16 @@ protected:
 
     // Where the icon is drawn now, as a screenshot of the panel shows it; nothing while the panel
     // shows no icon of the kind this case tests. An XEmbed icon is looked for inside its own
-    // window, a StatusNotifierItem anywhere in the panel, once its name is on the bus.
+    // window, a StatusNotifierItem anywhere in the panel, once its name is on the bus and no
+    // window of the item is docked there: xfce4-panel, restarting, may embed the item before its
+    // host registers, and the item then leaves for the bus, so the embedded window's picture is
+    // not the host's icon, and a click on it may arrive after it left.
     std::optional<WindowGeometry> IconPlace() {
         std::optional<WindowGeometry> area;
         if (IsXEmbed()) {
             const uint32_t icon = DockedIcon(*session_);
             area = icon ? session_->probe().Geometry(icon) : std::nullopt;
-        } else if (session_->HasBusName(kItemNamePrefix)) {
+        } else if (session_->HasBusName(kItemNamePrefix) && !DockedIcon(*session_)) {
             area = PanelPlace();
         }
         auto screen = area ? session_->probe().GrabRoot() : std::nullopt;
