@@ -55,6 +55,23 @@ struct RegistryListener {
     };
 };
 
+struct SeatListener {
+    static constexpr wl_seat_listener kListener = {
+        .capabilities =
+            [](void* data, wl_seat*, uint32_t capabilities) {
+                auto* connection = static_cast<WaylandConnection*>(data);
+                connection->fSeatCapabilities.store(capabilities);
+                if (connection->fSeatHeard) connection->fSeatHeard(capabilities);
+            },
+        .name = [](void*, wl_seat*, const char*) {},
+    };
+};
+
+void WaylandConnection::OnSeatCapabilities(std::function<void(uint32_t)> heard) {
+    fSeatHeard = std::move(heard);
+    if (fSeatHeard) fSeatHeard(fSeatCapabilities.load());
+}
+
 std::unique_ptr<WaylandConnection> WaylandConnection::Open(const char* name, std::string* whyNot) {
     wl_log_set_handler_client(log_handler);
     const char* named = name ? name : getenv("WAYLAND_DISPLAY");
@@ -133,9 +150,12 @@ void WaylandConnection::_Announced(uint32_t name, const char* interface, uint32_
         bind_once(fCompositor, &wl_compositor_interface);
     else if (which == wl_shm_interface.name)
         bind_once(fShm, &wl_shm_interface);
-    else if (which == wl_seat_interface.name)
-        bind_once(fSeat, &wl_seat_interface);
-    else if (which == wl_data_device_manager_interface.name)
+    else if (which == wl_seat_interface.name) {
+        if (!fSeat) {
+            bind_once(fSeat, &wl_seat_interface);
+            wl_seat_add_listener(fSeat.get(), &SeatListener::kListener, this);
+        }
+    } else if (which == wl_data_device_manager_interface.name)
         bind_once(fDataDeviceManager, &wl_data_device_manager_interface);
     else if (which == xdg_wm_base_interface.name) {
         bind_once(fWmBase, &xdg_wm_base_interface);

@@ -64,6 +64,12 @@ public:
 
     WaylandOutputs& Outputs() { return fOutputs; }
 
+    // The seat's devices (WL_SEAT_CAPABILITY_*) as last announced; the seat tells them once it
+    // is bound, before anyone could listen, so the connection keeps them. `heard` is called with
+    // them at once and on the event thread at each change; set before the event thread runs.
+    uint32_t SeatCapabilities() const { return fSeatCapabilities.load(); }
+    void OnSeatCapabilities(std::function<void(uint32_t)> heard);
+
     // The event thread's step: sends what waits, then waits for events (at most `timeout`, for
     // ever when it is negative, or until Wake) and dispatches the default queue. False once the
     // connection has failed.
@@ -83,6 +89,7 @@ public:
 private:
     WaylandConnection(wl_display* display, std::string name, int wakeFd);
     friend struct RegistryListener;
+    friend struct SeatListener;
     void _Announced(uint32_t name, const char* interface, uint32_t version);
     void _Removed(uint32_t name);
     // Waits until the socket is readable or `timeout` passes, with the read prepared on
@@ -108,6 +115,8 @@ private:
     Proxy<wl_compositor> fCompositor;
     Proxy<wl_shm> fShm;
     Proxy<wl_seat> fSeat;
+    std::atomic<uint32_t> fSeatCapabilities{0};
+    std::function<void(uint32_t)> fSeatHeard;
     Proxy<wl_data_device_manager> fDataDeviceManager;
     Proxy<xdg_wm_base> fWmBase;
     Proxy<zxdg_output_manager_v1> fXdgOutputManager;

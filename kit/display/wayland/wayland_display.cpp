@@ -4,6 +4,7 @@
 
 #include "kit/app/clipboard_backend.h"
 #include "kit/app/message.h"
+#include "kit/display/wayland/wayland_window.h"
 
 namespace kit::wayland {
 
@@ -50,18 +51,26 @@ WaylandDisplay::WaylandDisplay(std::unique_ptr<WaylandConnection> connection,
     fScale = desktop_scale(outputs);
     fLastMonitors = output_monitor_frames(outputs);
     fReader = std::make_unique<WaylandScreenReader>(*fConnection, fScale);
+    fSeat = std::make_unique<WaylandSeat>(*fConnection);
 }
 
 WaylandDisplay::~WaylandDisplay() {
     fStopping.store(true);
     fConnection->Wake();
     if (fEventThread.joinable()) fEventThread.join();
+    fRetired.clear();
+    fSeat.reset();
     fReader.reset();
     fConnection.reset();
 }
 
 void WaylandDisplay::_EventLoop() {
     while (!fStopping.load()) {
+        {
+            std::vector<std::shared_ptr<void>> retired;
+            std::lock_guard<std::mutex> lock(fRetiredLock);
+            retired.swap(fRetired);
+        }
         if (!fConnection->DispatchDefault(std::chrono::milliseconds(-1))) {
             if (!fStopping.load()) _ConnectionLost();
             return;
@@ -112,15 +121,24 @@ BRect WaylandDisplay::ScreenFrame() {
 
 status_t WaylandDisplay::ReadScreen(BRect area, BBitmap* into) { return fReader->Read(area, into); }
 
-std::unique_ptr<NativeWindow> WaylandDisplay::CreateWindow(const NativeWindowParams&) {
-    return nullptr;
+std::unique_ptr<NativeWindow> WaylandDisplay::CreateWindow(const NativeWindowParams& params) {
+    if (fLost.load()) return nullptr;
+    return WaylandWindow::Create(*this, params);
 }
 
-BPoint WaylandDisplay::PointerPosition() { return BPoint(0, 0); }
+void WaylandDisplay::Retire(std::shared_ptr<void> listened) {
+    {
+        std::lock_guard<std::mutex> lock(fRetiredLock);
+        fRetired.push_back(std::move(listened));
+    }
+    fConnection->Wake();
+}
 
-uint32 WaylandDisplay::PointerButtons() { return 0; }
+BPoint WaylandDisplay::PointerPosition() { return fSeat->PointerPosition(); }
 
-uint32 WaylandDisplay::Modifiers() { return 0; }
+uint32 WaylandDisplay::PointerButtons() { return fSeat->PointerButtons(); }
+
+uint32 WaylandDisplay::Modifiers() { return fSeat->Modifiers(); }
 
 // A Wayland desktop has no tray to dock windows into; its tray items are StatusNotifierItems.
 bool WaylandDisplay::IsTrayAvailable() { return false; }

@@ -5,14 +5,15 @@
 // pings. Reads of the screen go through screen capture on a queue of their own
 // (wayland_screen_reader.h), dispatched by the reading thread.
 //
-// What it offers so far: the monitors (MonitorFrames, from xdg_output's logical frames, kept up
-// to date as outputs come and go), the desktop's scale (fixed at the opening, from the first
+// What it offers: the monitors (MonitorFrames, from xdg_output's logical frames, kept up to
+// date as outputs come and go), the desktop's scale (fixed at the opening, from the first
 // monitor's mode over its logical size: wl_output.scale, or a fractional one), the screen's
-// pixels, and what the desktop lacks for the floating tools (ToolSupport). Native windows, the
-// pointer and the keyboard, and the system clipboard are not there yet: CreateWindow answers
-// null, the pointer stays where it was last known (the origin), and the clipboard is the
-// process's own. So no program registers this display yet; a program on a Wayland desktop runs
-// on X11 through Xwayland.
+// pixels, what the desktop lacks for the floating tools (ToolSupport), windows as xdg_toplevels
+// (wayland_window.h) and the seat's pointer and keyboard in them (wayland_seat.h). A client
+// hears the pointer only over its own windows and never learns where they stand, so
+// PointerPosition is the last point heard, in the window that had the pointer. The clipboard is
+// still the process's own. So no program registers this display yet; a program on a Wayland
+// desktop runs on X11 through Xwayland.
 //
 // When the compositor goes away or ends the connection, the event thread prints
 //     <program>: lost the connection to the Wayland compositor on "<name>"; quitting
@@ -32,6 +33,7 @@
 #include "kit/display/wayland/wayland_connection.h"
 #include "kit/display/wayland/wayland_globals.h"
 #include "kit/display/wayland/wayland_screen_reader.h"
+#include "kit/display/wayland/wayland_seat.h"
 
 namespace kit::wayland {
 
@@ -71,6 +73,10 @@ public:
     WaylandConnection& Connection() { return *fConnection; }
     // True once the connection has been lost.
     bool Lost() const { return fLost.load(); }
+    WaylandSeat& Seat() { return *fSeat; }
+    // Keeps what a window's event listeners use until the event thread is between two
+    // dispatches, so that a listener under way while the window goes finishes on live memory.
+    void Retire(std::shared_ptr<void> listened);
 
 private:
     WaylandDisplay(std::unique_ptr<WaylandConnection> connection, WaylandDisplayOptions options);
@@ -81,6 +87,9 @@ private:
     WaylandDisplayOptions fOptions;
     DeviceScale fScale;
     std::unique_ptr<WaylandScreenReader> fReader;
+    std::unique_ptr<WaylandSeat> fSeat;
+    std::mutex fRetiredLock;
+    std::vector<std::shared_ptr<void>> fRetired;
 
     // The monitors as last known, for the time after the connection is lost or while no output
     // is there (a screen always has one).

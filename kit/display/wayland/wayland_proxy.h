@@ -54,6 +54,9 @@ KIT_WAYLAND_PROXY(wl_buffer, wl_buffer_destroy);
 KIT_WAYLAND_PROXY(wl_seat, wl_seat_destroy);
 KIT_WAYLAND_PROXY(wl_data_device_manager, wl_data_device_manager_destroy);
 KIT_WAYLAND_PROXY(xdg_wm_base, xdg_wm_base_destroy);
+KIT_WAYLAND_PROXY(xdg_surface, xdg_surface_destroy);
+KIT_WAYLAND_PROXY(xdg_toplevel, xdg_toplevel_destroy);
+KIT_WAYLAND_PROXY(zxdg_toplevel_decoration_v1, zxdg_toplevel_decoration_v1_destroy);
 KIT_WAYLAND_PROXY(zxdg_output_manager_v1, zxdg_output_manager_v1_destroy);
 KIT_WAYLAND_PROXY(zxdg_output_v1, zxdg_output_v1_destroy);
 KIT_WAYLAND_PROXY(wp_viewporter, wp_viewporter_destroy);
@@ -73,6 +76,27 @@ struct ProxyTraits<wl_output> {
             wl_output_release(output);
         else
             wl_output_destroy(output);
+    }
+};
+
+// wl_pointer.release and wl_keyboard.release came with version 3 of the seat.
+template <>
+struct ProxyTraits<wl_pointer> {
+    static void Destroy(wl_pointer* pointer) {
+        if (wl_pointer_get_version(pointer) >= WL_POINTER_RELEASE_SINCE_VERSION)
+            wl_pointer_release(pointer);
+        else
+            wl_pointer_destroy(pointer);
+    }
+};
+
+template <>
+struct ProxyTraits<wl_keyboard> {
+    static void Destroy(wl_keyboard* keyboard) {
+        if (wl_keyboard_get_version(keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
+            wl_keyboard_release(keyboard);
+        else
+            wl_keyboard_destroy(keyboard);
     }
 };
 
