@@ -101,9 +101,9 @@ std::unique_ptr<KeyboardMap> KeyboardMap::FromText(std::string_view keymap, std:
     }
     // The keymap's text may end with its terminating zero; the library takes the text only.
     while (!keymap.empty() && keymap.back() == '\0') keymap.remove_suffix(1);
-    map->fKeymap = xkb_keymap_new_from_buffer(map->fContext, keymap.data(), keymap.size(),
-                                              XKB_KEYMAP_FORMAT_TEXT_V1,
-                                              XKB_KEYMAP_COMPILE_NO_FLAGS);
+    map->fKeymap =
+        xkb_keymap_new_from_buffer(map->fContext, keymap.data(), keymap.size(),
+                                   XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
     if (!map->fKeymap) {
         *whyNot = "the compositor's keymap does not compile";
         return nullptr;

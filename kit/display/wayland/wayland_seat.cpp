@@ -99,8 +99,8 @@ const wl_keyboard_listener WaylandSeat::Listeners::kKeyboard = {
             void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.get(), 0);
             if (text == MAP_FAILED) return;
             std::string whyNot;
-            auto map = KeyboardMap::FromText(
-                std::string_view(static_cast<const char*>(text), size), &whyNot);
+            auto map = KeyboardMap::FromText(std::string_view(static_cast<const char*>(text), size),
+                                             &whyNot);
             munmap(text, size);
             if (!map) {
                 fprintf(stderr, "%s: %s; keys are not heard\n", program_invocation_short_name,
@@ -153,7 +153,8 @@ const wl_keyboard_listener WaylandSeat::Listeners::kKeyboard = {
 
 WaylandSeat::WaylandSeat(WaylandConnection& connection) : fSeat(connection.Seat()) {
     if (fSeat)
-        connection.OnSeatCapabilities([this](uint32_t capabilities) { _Capabilities(capabilities); });
+        connection.OnSeatCapabilities(
+            [this](uint32_t capabilities) { _Capabilities(capabilities); });
 }
 
 WaylandSeat::~WaylandSeat() = default;
@@ -218,10 +219,9 @@ void WaylandSeat::_PointerFrame() {
                 make_mouse_down(event.where, event.where, event.buttons, modifiers, when, clicks)
                     .release());
         } else {
-            port->Deliver(
-                make_mouse_event(event.what, event.where, event.where, event.buttons, modifiers,
-                                 when)
-                    .release());
+            port->Deliver(make_mouse_event(event.what, event.where, event.where, event.buttons,
+                                           modifiers, when)
+                              .release());
         }
     }
 }

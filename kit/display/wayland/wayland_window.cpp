@@ -143,12 +143,11 @@ struct WaylandWindow::Core {
         ResizePixels();
         Slot* slot = !slots[0].busy ? &slots[0] : !slots[1].busy ? &slots[1] : nullptr;
         if (!slot) return;
-        if (!slot->buffer || !slot->buffer->Fits(pixelWidth, pixelHeight, pixelWidth * 4,
-                                                 WL_SHM_FORMAT_XRGB8888)) {
+        if (!slot->buffer ||
+            !slot->buffer->Fits(pixelWidth, pixelHeight, pixelWidth * 4, WL_SHM_FORMAT_XRGB8888)) {
             std::string whyNot;
-            slot->buffer =
-                ShmBuffer::Create(display.Connection().Shm(), pixelWidth, pixelHeight,
-                                  pixelWidth * 4, WL_SHM_FORMAT_XRGB8888, &whyNot);
+            slot->buffer = ShmBuffer::Create(display.Connection().Shm(), pixelWidth, pixelHeight,
+                                             pixelWidth * 4, WL_SHM_FORMAT_XRGB8888, &whyNot);
             if (!slot->buffer) {
                 fprintf(stderr, "%s: %s\n", program_invocation_short_name, whyNot.c_str());
                 return;
@@ -160,9 +159,9 @@ struct WaylandWindow::Core {
             slot->whole ? clipping_rect{0, 0, pixelWidth - 1, pixelHeight - 1} : slot->stale,
             pixelWidth, pixelHeight);
         for (int32 y = copy.top; copy.IsValid() && y <= copy.bottom; ++y)
-            std::memcpy(slot->buffer->Data() + size_t(y) * slot->buffer->Stride() +
-                            size_t(copy.left) * 4,
-                        &pixels[size_t(y) * pixelWidth + copy.left], size_t(copy.Width()) * 4);
+            std::memcpy(
+                slot->buffer->Data() + size_t(y) * slot->buffer->Stride() + size_t(copy.left) * 4,
+                &pixels[size_t(y) * pixelWidth + copy.left], size_t(copy.Width()) * 4);
         const clipping_rect damaged =
             clipped(slot->whole ? clipping_rect{0, 0, pixelWidth - 1, pixelHeight - 1} : damage,
                     pixelWidth, pixelHeight);
@@ -228,8 +227,7 @@ const xdg_surface_listener WaylandWindow::Core::kSurfaceListener = {
                 xdg_surface_ack_configure(xdgSurface, serial);
                 if (!core->shown) return;
                 const int32 w = core->configuredWidth > 0 ? core->configuredWidth : core->width;
-                const int32 h =
-                    core->configuredHeight > 0 ? core->configuredHeight : core->height;
+                const int32 h = core->configuredHeight > 0 ? core->configuredHeight : core->height;
                 if (w != core->width || h != core->height) {
                     core->width = w;
                     core->height = h;

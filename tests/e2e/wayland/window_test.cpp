@@ -12,6 +12,7 @@
 #include "kit/display/display_events.h"
 #include "kit/graphics/bitmap.h"
 #include "kit/graphics/interface_defs.h"
+#include "tests/e2e/harness/wayland_keyboard.h"
 #include "tests/e2e/wayland/wayland_e2e.h"
 
 namespace e2e {
@@ -41,20 +42,23 @@ public:
     }
     // The first event of kind `what` after the `*from`th that `matches`, moving `*from` past it.
     template <typename Matches>
+    bool Find(uint32 what, Matches matches, size_t* from, BMessage* found = nullptr) {
+        std::lock_guard<std::mutex> lock(fLock);
+        for (size_t i = *from; i < fEvents.size(); ++i)
+            if (fEvents[i]->what == what && matches(*fEvents[i])) {
+                if (found) *found = *fEvents[i];
+                *from = i + 1;
+                return true;
+            }
+        return false;
+    }
+    template <typename Matches>
     bool WaitFor(uint32 what, Matches matches, size_t* from, BMessage* found = nullptr) {
-        return e2e::WaitFor([&] {
-            std::lock_guard<std::mutex> lock(fLock);
-            for (size_t i = *from; i < fEvents.size(); ++i)
-                if (fEvents[i]->what == what && matches(*fEvents[i])) {
-                    if (found) *found = *fEvents[i];
-                    *from = i + 1;
-                    return true;
-                }
-            return false;
-        });
+        return e2e::WaitFor([&] { return Find(what, matches, from, found); });
     }
     bool WaitFor(uint32 what, size_t* from, BMessage* found = nullptr) {
-        return WaitFor(what, [](const BMessage&) { return true; }, from, found);
+        return WaitFor(
+            what, [](const BMessage&) { return true; }, from, found);
     }
     size_t Count() {
         std::lock_guard<std::mutex> lock(fLock);
@@ -143,8 +147,7 @@ TEST(WaylandWindow, ATitledWindowShowsItsPixelsAndHearsThePointerWhereItIs) {
     }));
     size_t seen = 0;
     ASSERT_TRUE(window.inbox.WaitFor(
-        B_WINDOW_ACTIVATED, [](const BMessage& m) { return m.GetBool("active", false); },
-        &seen));
+        B_WINDOW_ACTIVATED, [](const BMessage& m) { return m.GetBool("active", false); }, &seen));
 
     std::string wrong;
     const BRect area(390, 290, 609, 459), inner(400, 300, 599, 449);
@@ -181,6 +184,44 @@ TEST(WaylandWindow, ATitledWindowShowsItsPixelsAndHearsThePointerWhereItIs) {
     EXPECT_EQ(event.GetInt32(kit::event_field::kButtons, 0), int32(B_SECONDARY_MOUSE_BUTTON));
     EXPECT_EQ(event.GetInt32(kit::event_field::kClicks, 0), 1);
 
+    // Keys typed on the harness's keyboard reach the focused window as the kit's keys.
+    std::unique_ptr<WaylandKeyboard> keyboard = WaylandKeyboard::Connect(session->socket(), &why);
+    ASSERT_TRUE(keyboard) << why;
+    // The seat gains a keyboard with the harness's device, which the display then asks for:
+    // keys sent before that reach nobody. Typed until the first one arrives.
+    ASSERT_TRUE(WaitFor([&] {
+        size_t from = window.inbox.Count();
+        if (!keyboard->Type(30)) return false;
+        return WaitFor(
+            [&] {
+                return window.inbox.Find(
+                    B_KEY_UP, [](const BMessage&) { return true; }, &from);
+            },
+            300ms);
+    }));
+    seen = window.inbox.Count();
+    const struct {
+        unsigned key;
+        bool shift;
+        std::string bytes;
+        uint32 modifiers;
+    } keys[] = {{30, false, "a", 0},
+                {30, true, "A", B_SHIFT_KEY | B_LEFT_SHIFT_KEY},
+                {28, false, std::string(1, char(B_ENTER)), 0}};
+    for (const auto& k : keys) {
+        ASSERT_TRUE(keyboard->Type(k.key, k.shift));
+        for (uint32 what : {uint32(B_KEY_DOWN), uint32(B_KEY_UP)}) {
+            ASSERT_TRUE(window.inbox.WaitFor(what, &seen, &event)) << k.bytes;
+            const char* bytes = nullptr;
+            ASSERT_EQ(event.FindString(kit::event_field::kBytes, &bytes), B_OK);
+            EXPECT_EQ(std::string(bytes), k.bytes);
+            EXPECT_EQ(event.GetInt32(kit::event_field::kKey, 0), int32(k.key + 8));
+            EXPECT_EQ(uint32(event.GetInt32(kit::event_field::kModifiers, -1)), k.modifiers)
+                << k.bytes;
+        }
+    }
+    EXPECT_EQ(opened.display->Modifiers(), 0u);
+
     // The compositor's size is the window's, reported; the kit paints it.
     ASSERT_TRUE(Place(*session, 300, 200));
     ASSERT_TRUE(window.inbox.WaitFor(
@@ -192,13 +233,13 @@ TEST(WaylandWindow, ATitledWindowShowsItsPixelsAndHearsThePointerWhereItIs) {
     Paint(*window.native, 300, 200, 1, kColor);
     ASSERT_TRUE(session->MovePointer(1200, 750));  // the cursor out of the pixels read
     EXPECT_TRUE(WaitFor([&] {
-        return ShowsExactly(*opened.display, BRect(390, 290, 709, 509),
-                            BRect(400, 300, 699, 499), kColor, &wrong);
+        return ShowsExactly(*opened.display, BRect(390, 290, 709, 509), BRect(400, 300, 699, 499),
+                            kColor, &wrong);
     })) << wrong;
 
     // Closing it from the compositor asks the kit.
-    ASSERT_TRUE(session->Swaymsg(
-        {"[app_id=\"" + std::string(program_invocation_short_name) + "\"] kill"}));
+    ASSERT_TRUE(
+        session->Swaymsg({"[app_id=\"" + std::string(program_invocation_short_name) + "\"] kill"}));
     ASSERT_TRUE(window.inbox.WaitFor(
         B_QUIT_REQUESTED,
         [](const BMessage& m) { return m.GetBool(kit::event_field::kCloseRequest, false); },
@@ -222,9 +263,9 @@ TEST(WaylandWindow, AHiddenWindowLeavesTheScreenAndComesBackShown) {
     ASSERT_TRUE(WaitFor([&] { return ShowsExactly(*opened.display, area, inner, kColor, &wrong); }))
         << wrong;
     window.native->Hide();
-    EXPECT_TRUE(WaitFor(
-        [&] { return ShowsExactly(*opened.display, area, BRect(0, 0, -1, -1), kColor, &wrong); }))
-        << wrong;
+    EXPECT_TRUE(WaitFor([&] {
+        return ShowsExactly(*opened.display, area, BRect(0, 0, -1, -1), kColor, &wrong);
+    })) << wrong;
     // Mapped again, the toplevel is a new window to sway, which tiles it (its rules for new
     // windows ran once): placed again, at the kit's size, it shows the kit's pixels.
     window.native->Show();
@@ -235,9 +276,9 @@ TEST(WaylandWindow, AHiddenWindowLeavesTheScreenAndComesBackShown) {
     })) << wrong;
     // Many frames in a row, each a new colour: the last one shows, whatever the compositor held.
     for (uint32_t step = 1; step <= 40; ++step) Paint(*window.native, 120, 80, 1, kColor + step);
-    EXPECT_TRUE(WaitFor(
-        [&] { return ShowsExactly(*opened.display, area, inner, kColor + 40, &wrong); }))
-        << wrong;
+    EXPECT_TRUE(WaitFor([&] {
+        return ShowsExactly(*opened.display, area, inner, kColor + 40, &wrong);
+    })) << wrong;
 }
 
 TEST(WaylandWindow, At2xTheWindowShowsEveryDevicePixel) {
@@ -266,8 +307,8 @@ TEST(WaylandWindow, At2xTheWindowShowsEveryDevicePixel) {
     EXPECT_TRUE(WaitFor([&] {
         return ShowsExactly(*opened.display, BRect(790, 590, 1009, 729), BRect(800, 600, 900, 719),
                             kColor, &wrong) &&
-               ShowsExactly(*opened.display, BRect(790, 590, 1009, 729),
-                            BRect(901, 600, 999, 719), 0x405060, &wrong);
+               ShowsExactly(*opened.display, BRect(790, 590, 1009, 729), BRect(901, 600, 999, 719),
+                            0x405060, &wrong);
     })) << wrong;
 }
 

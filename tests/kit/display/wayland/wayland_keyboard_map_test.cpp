@@ -30,9 +30,7 @@ struct Compositor {
         xkb_keymap_unref(keymap);
         xkb_context_unref(context);
     }
-    uint32_t Mask(const char* name) const {
-        return 1u << xkb_keymap_mod_get_index(keymap, name);
-    }
+    uint32_t Mask(const char* name) const { return 1u << xkb_keymap_mod_get_index(keymap, name); }
 
     xkb_context* context;
     xkb_keymap* keymap;
