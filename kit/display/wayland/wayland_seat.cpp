@@ -132,7 +132,7 @@ const wl_keyboard_listener WaylandSeat::Listeners::kKeyboard = {
             {
                 std::lock_guard<std::mutex> lock(seat->fLock);
                 seat->fModifiers = modifiers;
-                port = seat->_PortOf(seat->fKeyboardFocus);
+                port = seat->_TargetOf(seat->fKeyboardFocus).port;
             }
             if (bytes.empty() || !port) return;  // modifier keys and keys without text
             port->Deliver(make_key_event(pressed ? B_KEY_DOWN : B_KEY_UP, bytes.c_str(),
@@ -182,53 +182,59 @@ void WaylandSeat::_Capabilities(uint32_t capabilities) {
     }
 }
 
-void WaylandSeat::Add(wl_surface* surface, std::shared_ptr<WindowEventPort> port) {
+void WaylandSeat::Add(wl_surface* surface, std::shared_ptr<WindowEventPort> port,
+                      std::function<BPoint()> leftTop) {
     std::lock_guard<std::mutex> lock(fLock);
-    fPorts[surface] = std::move(port);
+    fTargets[surface] = {std::move(port), std::move(leftTop)};
 }
 
 void WaylandSeat::Remove(wl_surface* surface) {
     std::lock_guard<std::mutex> lock(fLock);
-    fPorts.erase(surface);
+    fTargets.erase(surface);
     if (fPointerFocus == surface) fPointerFocus = nullptr;
     if (fKeyboardFocus == surface) fKeyboardFocus = nullptr;
 }
 
-std::shared_ptr<WindowEventPort> WaylandSeat::_PortOf(wl_surface* surface) {
-    if (!surface) return nullptr;
-    auto found = fPorts.find(surface);
-    return found == fPorts.end() ? nullptr : found->second;
+WaylandSeat::Target WaylandSeat::_TargetOf(wl_surface* surface) {
+    if (!surface) return {};
+    auto found = fTargets.find(surface);
+    return found == fTargets.end() ? Target{} : found->second;
 }
 
 void WaylandSeat::_PointerFrame() {
     std::vector<Pending> pending;
-    std::shared_ptr<WindowEventPort> port;
+    Target target;
     uint32 modifiers;
     {
         std::lock_guard<std::mutex> lock(fLock);
         pending.swap(fPending);
-        port = _PortOf(fPointerFocus);
+        target = _TargetOf(fPointerFocus);
         modifiers = fModifiers;
     }
-    if (!port) return;
+    if (!target.port || pending.empty()) return;
+    // Asked outside the seat's lock: the window's own lock is taken there.
+    const BPoint leftTop = target.leftTop();
     for (const Pending& event : pending) {
         const bigtime_t when = system_time();
+        const BPoint screen = event.where + leftTop;
         if (event.what == B_MOUSE_DOWN) {
-            const int32 clicks = fClicks.Press(when, event.where, event.buttons);
-            port->Deliver(
-                make_mouse_down(event.where, event.where, event.buttons, modifiers, when, clicks)
+            const int32 clicks = fClicks.Press(when, screen, event.buttons);
+            target.port->Deliver(
+                make_mouse_down(event.where, screen, event.buttons, modifiers, when, clicks)
                     .release());
         } else {
-            port->Deliver(make_mouse_event(event.what, event.where, event.where, event.buttons,
-                                           modifiers, when)
-                              .release());
+            target.port->Deliver(
+                make_mouse_event(event.what, event.where, screen, event.buttons, modifiers, when)
+                    .release());
         }
     }
+    std::lock_guard<std::mutex> lock(fLock);
+    fScreenWhere = pending.back().where + leftTop;
 }
 
 BPoint WaylandSeat::PointerPosition() {
     std::lock_guard<std::mutex> lock(fLock);
-    return fWhere;
+    return fScreenWhere;
 }
 
 uint32 WaylandSeat::PointerButtons() {

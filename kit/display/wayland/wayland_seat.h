@@ -5,8 +5,10 @@
 // pointer (the compositor holds the pointer for the pressed surface until every button is up,
 // as the kit's rule wants) as B_MOUSE_MOVED, B_MOUSE_DOWN and B_MOUSE_UP, each group of events
 // sent at its wl_pointer.frame. "where" is the surface's point. A toplevel's place on the screen
-// is the compositor's and is never told, so "screen_where" is the window's point too, and
-// PointerPosition is the last point heard in the window that had the pointer.
+// is the compositor's and is never told, so "screen_where" is that point from the place the kit
+// believes the window stands (its last MoveTo, or its first frame): the kit's own conversion
+// back to window coordinates then gives the surface's point, though the screen position is not
+// the pointer's real one. PointerPosition is the last such point.
 //
 // Keys go to the surface that has the keyboard focus (wl_keyboard.enter), translated through
 // the compositor's keymap (wayland_keyboard_map.h) into B_KEY_DOWN and B_KEY_UP. The compositor
@@ -15,6 +17,7 @@
 // Everything but Add, Remove and the state getters runs on the display's event thread.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -39,8 +42,11 @@ public:
     WaylandSeat& operator=(const WaylandSeat&) = delete;
     ~WaylandSeat();
 
-    // The windows' surfaces and where their events go; a removed surface hears nothing more.
-    void Add(wl_surface* surface, std::shared_ptr<WindowEventPort> port);
+    // The windows' surfaces, where their events go and where the kit believes each stands (the
+    // content's left-top, screen coordinates; asked on the event thread); a removed surface
+    // hears nothing more.
+    void Add(wl_surface* surface, std::shared_ptr<WindowEventPort> port,
+             std::function<BPoint()> leftTop);
     void Remove(wl_surface* surface);
 
     BPoint PointerPosition();
@@ -52,7 +58,11 @@ private:
     friend struct Listeners;
 
     void _Capabilities(uint32_t capabilities);
-    std::shared_ptr<WindowEventPort> _PortOf(wl_surface* surface);
+    struct Target {
+        std::shared_ptr<WindowEventPort> port;
+        std::function<BPoint()> leftTop;
+    };
+    Target _TargetOf(wl_surface* surface);
     void _PointerFrame();
 
     wl_seat* fSeat;
@@ -60,10 +70,11 @@ private:
     Proxy<wl_keyboard> fKeyboard;
 
     std::mutex fLock;  // the tables and the state the getters read
-    std::map<wl_surface*, std::shared_ptr<WindowEventPort>> fPorts;
+    std::map<wl_surface*, Target> fTargets;
     wl_surface* fPointerFocus = nullptr;
     wl_surface* fKeyboardFocus = nullptr;
-    BPoint fWhere;
+    BPoint fWhere;        // in the surface that has the pointer
+    BPoint fScreenWhere;  // as the kit's screen has it (see above)
     uint32 fButtons = 0;
     uint32 fModifiers = 0;
 

@@ -268,7 +268,10 @@ std::unique_ptr<WaylandWindow> WaylandWindow::Create(WaylandDisplay& display,
     if (connection.Decorations())
         core->decoration.reset(zxdg_decoration_manager_v1_get_toplevel_decoration(
             connection.Decorations(), core->toplevel.get()));
-    display.Seat().Add(core->surface.get(), core->port);
+    display.Seat().Add(core->surface.get(), core->port, [raw = core.get()] {
+        std::lock_guard<std::mutex> lock(raw->lock);
+        return raw->asked;
+    });
     return std::unique_ptr<WaylandWindow>(new WaylandWindow(display, std::move(core)));
 }
 

@@ -9,12 +9,12 @@
 // scale (whole scales only).
 //
 // The frame. The compositor places a toplevel; a client cannot place itself nor learn where it
-// stands. MoveTo is recorded and nothing else, no B_WINDOW_MOVED is sent, and the window's
-// screen position is unknown (the pointer's "screen_where" is in the window's coordinates, see
-// wayland_seat.h). The size is the kit's (ResizeTo) until the compositor configures another (a
-// tiling layout, a maximised or resized window): then the window takes that size and reports it
-// with B_WINDOW_RESIZED. Size limits go to the compositor as the toplevel's minimum and maximum;
-// a window that is not resizable asks for its own size as both.
+// stands. MoveTo is recorded and nothing else, no B_WINDOW_MOVED is sent: the kit's frame keeps
+// the place asked, which the pointer's "screen_where" counts from (wayland_seat.h), so that the
+// kit's conversions stay true to the surface. The size is the kit's (ResizeTo) until the compositor
+// configures another (a tiling layout, a maximised or resized window): then the window takes that
+// size and reports it with B_WINDOW_RESIZED. Size limits go to the compositor as the toplevel's
+// minimum and maximum; a window that is not resizable asks for its own size as both.
 //
 // Showing maps the toplevel: a commit without a buffer, the compositor's first configure
 // answered, then the pixels. Hiding unmaps it (a null buffer); the compositor forgets the

@@ -99,9 +99,9 @@ WaylandKeyboard::WaylandKeyboard(std::unique_ptr<State> state) : state_(std::mov
 WaylandKeyboard::~WaylandKeyboard() = default;
 
 bool WaylandKeyboard::Key(unsigned key, bool pressed) {
-    zwp_virtual_keyboard_v1_key(state_->keyboard, State::Now(), key,
-                                pressed ? WL_KEYBOARD_KEY_STATE_PRESSED
-                                        : WL_KEYBOARD_KEY_STATE_RELEASED);
+    zwp_virtual_keyboard_v1_key(
+        state_->keyboard, State::Now(), key,
+        pressed ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
     // The modifiers follow the keys as the keymap says, as a real keyboard's would.
     xkb_state_update_key(state_->xkb, key + 8, pressed ? XKB_KEY_DOWN : XKB_KEY_UP);
     zwp_virtual_keyboard_v1_modifiers(

@@ -15,8 +15,7 @@ class WaylandKeyboard {
 public:
     // Null with the reason in `error` when the compositor at `socket` offers no virtual
     // keyboards or cannot be reached.
-    static std::unique_ptr<WaylandKeyboard> Connect(const std::string& socket,
-                                                    std::string* error);
+    static std::unique_ptr<WaylandKeyboard> Connect(const std::string& socket, std::string* error);
     WaylandKeyboard(const WaylandKeyboard&) = delete;
     WaylandKeyboard& operator=(const WaylandKeyboard&) = delete;
     ~WaylandKeyboard();

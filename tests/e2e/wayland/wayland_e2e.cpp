@@ -1,6 +1,37 @@
 #include "tests/e2e/wayland/wayland_e2e.h"
 
+#include "kit/graphics/bitmap.h"
+
 namespace e2e {
+
+namespace {
+
+uint32_t Pixel(const BBitmap& bitmap, int x, int y) {
+    return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(bitmap.Bits()) +
+                                             size_t(y) * bitmap.BytesPerRow())[x];
+}
+
+}  // namespace
+
+bool ShowsExactly(kit::Display& display, BRect area, BRect inner, uint32_t color,
+                  std::string* wrong) {
+    BBitmap bitmap(BRect(0, 0, area.Width(), area.Height()), B_RGB32);
+    if (display.ReadScreen(area, &bitmap) != B_OK) {
+        *wrong = "the read failed";
+        return false;
+    }
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            const BPoint at(area.left + x, area.top + y);
+            const bool is = (Pixel(bitmap, x, y) & 0xffffff) == color;
+            if (is != inner.Contains(at)) {
+                *wrong = "pixel " + std::to_string(int(at.x)) + "," + std::to_string(int(at.y)) +
+                         (is ? " shows the window" : " does not show the window");
+                return false;
+            }
+        }
+    return true;
+}
 
 std::optional<ChildProcess> ShowPatch(WaylandSession& session, const std::string& color, int x,
                                       int y, int width, int height, int scale) {

@@ -49,4 +49,9 @@ inline OpenedDisplay OpenDisplay(const WaylandSession& session, std::string* why
 std::optional<ChildProcess> ShowPatch(WaylandSession& session, const std::string& color, int x,
                                       int y, int width, int height, int scale = 1);
 
+// Whether the screen's device pixels in `area` show `color` (RRGGBB) exactly inside `inner` and
+// nowhere else; where not, `*wrong` names the first pixel that is not as it should be.
+bool ShowsExactly(kit::Display& display, BRect area, BRect inner, uint32_t color,
+                  std::string* wrong);
+
 }  // namespace e2e

@@ -91,37 +91,11 @@ void Paint(kit::NativeWindow& window, int width, int height, int scale, uint32_t
     window.Present(buffer, BRect(0, 0, width - 1, height - 1));
 }
 
-uint32_t Pixel(const BBitmap& bitmap, int x, int y) {
-    return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(bitmap.Bits()) +
-                                             size_t(y) * bitmap.BytesPerRow())[x];
-}
-
-// The pixels of device area `area` that are (inside) and are not (outside `inner`) the colour;
-// true when all are as they should be.
-bool ShowsExactly(kit::Display& display, BRect area, BRect inner, uint32_t color,
-                  std::string* wrong) {
-    BBitmap bitmap(BRect(0, 0, area.Width(), area.Height()), B_RGB32);
-    if (display.ReadScreen(area, &bitmap) != B_OK) {
-        *wrong = "the read failed";
-        return false;
-    }
-    for (int y = 0; y < bitmap.Height(); ++y)
-        for (int x = 0; x < bitmap.Width(); ++x) {
-            const BPoint at(area.left + x, area.top + y);
-            const bool is = (Pixel(bitmap, x, y) & 0xffffff) == color;
-            if (is != inner.Contains(at)) {
-                *wrong = "pixel " + std::to_string(int(at.x)) + "," + std::to_string(int(at.y)) +
-                         (is ? " shows the window" : " does not show the window");
-                return false;
-            }
-        }
-    return true;
-}
-
 std::unique_ptr<kit::NativeWindow> MakeWindow(kit::Display& display, Window& window,
                                               const char* title, float width, float height) {
     kit::NativeWindowParams params;
-    params.frame = BRect(0, 0, width - 1, height - 1);
+    // The kit's frame at (100, 100): the compositor places the window elsewhere, unasked.
+    params.frame = BRect(100, 100, 100 + width - 1, 100 + height - 1);
     params.title = title;
     params.port = window.port;
     return display.CreateWindow(params);
@@ -154,7 +128,8 @@ TEST(WaylandWindow, ATitledWindowShowsItsPixelsAndHearsThePointerWhereItIs) {
     EXPECT_TRUE(WaitFor([&] { return ShowsExactly(*opened.display, area, inner, kColor, &wrong); }))
         << wrong;
 
-    // A press and a release of each button at screen (450, 340): window point (50, 40).
+    // A press and a release of each button at screen (450, 340): window point (50, 40), and
+    // (150, 140) on the kit's screen, where the kit believes the window stands.
     ASSERT_TRUE(session->MovePointer(450, 340));
     seen = 0;
     BMessage event;
@@ -165,13 +140,13 @@ TEST(WaylandWindow, ATitledWindowShowsItsPixelsAndHearsThePointerWhereItIs) {
     ASSERT_EQ(event.FindPoint(kit::event_field::kWhere, &where), B_OK);
     EXPECT_EQ(where, BPoint(50, 40));
     ASSERT_EQ(event.FindPoint(kit::event_field::kScreenWhere, &where), B_OK);
-    EXPECT_EQ(where, BPoint(50, 40));
+    EXPECT_EQ(where, BPoint(150, 140));
     EXPECT_EQ(event.GetInt32(kit::event_field::kButtons, 0), int32(B_PRIMARY_MOUSE_BUTTON));
     EXPECT_EQ(event.GetInt32(kit::event_field::kClicks, 0), 1);
     EXPECT_GT(event.GetInt64(kit::event_field::kWhen, 0), 0);
     ASSERT_TRUE(window.inbox.WaitFor(B_MOUSE_UP, &seen, &event));
     EXPECT_EQ(event.GetInt32(kit::event_field::kButtons, -1), 0);
-    EXPECT_EQ(opened.display->PointerPosition(), BPoint(50, 40));
+    EXPECT_EQ(opened.display->PointerPosition(), BPoint(150, 140));
     // Again at once: the second click of a double click.
     ASSERT_TRUE(session->Click(0x110));
     ASSERT_TRUE(window.inbox.WaitFor(B_MOUSE_DOWN, &seen, &event));
