@@ -254,6 +254,28 @@ TEST(WaylandWindow, AHiddenWindowLeavesTheScreenAndComesBackShown) {
     EXPECT_TRUE(WaitFor([&] {
         return ShowsExactly(*opened.display, area, inner, kColor + 40, &wrong);
     })) << wrong;
+
+    // Two presents of one square each, from one back buffer: the buffer the second goes into
+    // last held the frame before the first, so it must take the first square too.
+    BBitmap buffer(BRect(0, 0, 119, 79), B_RGB32);
+    auto fill = [&](BRect square, uint32_t color) {
+        for (int y = int(square.top); y <= int(square.bottom); ++y)
+            for (int x = int(square.left); x <= int(square.right); ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(buffer.Bits()) +
+                                            size_t(y) * buffer.BytesPerRow())[x] =
+                    0xff000000u | color;
+    };
+    const BRect first(10, 10, 19, 19), second(60, 40, 69, 49);
+    fill(buffer.Bounds(), kColor + 40);
+    fill(first, 0x102030);
+    window.native->Present(buffer, first);
+    fill(second, 0x405060);
+    window.native->Present(buffer, second);
+    const auto offset = [](BRect r) { return r.OffsetByCopy(400, 300); };
+    EXPECT_TRUE(WaitFor([&] {
+        return ShowsExactly(*opened.display, area, offset(first), 0x102030, &wrong) &&
+               ShowsExactly(*opened.display, area, offset(second), 0x405060, &wrong);
+    })) << wrong;
 }
 
 TEST(WaylandWindow, At2xTheWindowShowsEveryDevicePixel) {
