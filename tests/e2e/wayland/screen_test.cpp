@@ -69,11 +69,11 @@ TEST(WaylandScreen, APatchReadsExactlyInItsPlaceAt1x) {
     OpenedDisplay opened = OpenDisplay(*session, &why);
     ASSERT_TRUE(opened.display) << why;
     const BRect area(290, 190, 509, 359), where(300, 200, 499, 349);
-    // The compositor shows the patch at its next frame: wait until its corner reads right.
-    ASSERT_TRUE(WaitFor([&] {
-        Read read = ReadArea(*opened.display, BRect(300, 200, 300, 200));
-        return read.status == B_OK && Pixel(*read.bitmap, 0, 0) == (0xff000000u | kPatch);
-    }));
+    // The compositor shows the patch at its next frame, and may show it at its first size
+    // before the size it is given: wait until the whole area reads as it should.
+    std::string wrong;
+    EXPECT_TRUE(WaitFor([&] { return ShowsExactly(*opened.display, area, where, kPatch, &wrong); }))
+        << wrong;
     ExpectPatch(ReadArea(*opened.display, area), area, where);
 }
 
@@ -90,10 +90,9 @@ TEST(WaylandScreen, APatchReadsExactlyInDevicePixelsAt2x) {
     // Logical (100, 60) to (199, 134) is device (200, 120) to (399, 269). The area starts on an
     // odd device pixel, inside a logical one.
     const BRect area(191, 111, 408, 278), where(200, 120, 399, 269);
-    ASSERT_TRUE(WaitFor([&] {
-        Read read = ReadArea(*opened.display, BRect(200, 120, 200, 120));
-        return read.status == B_OK && Pixel(*read.bitmap, 0, 0) == (0xff000000u | kPatch);
-    }));
+    std::string wrong;
+    EXPECT_TRUE(WaitFor([&] { return ShowsExactly(*opened.display, area, where, kPatch, &wrong); }))
+        << wrong;
     ExpectPatch(ReadArea(*opened.display, area), area, where);
 }
 
@@ -109,11 +108,9 @@ TEST(WaylandScreen, PixelsPastTheScreenAreBlackAndTwoOutputsReadAsOne) {
     ASSERT_TRUE(opened.display) << why;
     ASSERT_TRUE(WaitFor([&] { return opened.display->MonitorFrames().size() == 2; }));
     const BRect area(1190, 90, 1369, 209), where(1200, 100, 1359, 199);
-    ASSERT_TRUE(WaitFor([&] {
-        Read read = ReadArea(*opened.display, area);
-        return read.status == B_OK && Pixel(*read.bitmap, 10, 10) == (0xff000000u | kPatch) &&
-               Pixel(*read.bitmap, 169, 109) == (0xff000000u | kPatch);
-    }));
+    std::string wrong;
+    EXPECT_TRUE(WaitFor([&] { return ShowsExactly(*opened.display, area, where, kPatch, &wrong); }))
+        << wrong;
     ExpectPatch(ReadArea(*opened.display, area), area, where);
 
     // Below the second output (600 high) no output shows the screen: black there, the second
